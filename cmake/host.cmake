@@ -1,0 +1,28 @@
+# The host build: the program against the platform stand-in, the simulator,
+# the tests and the benchmarks.
+option(TVX_SANITIZE "address,undefined or thread" "")
+if(TVX_SANITIZE)
+  add_compile_options(-fsanitize=${TVX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${TVX_SANITIZE})
+endif()
+
+find_package(Threads REQUIRED)
+
+file(GLOB TVX_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/src/*.cpp)
+add_library(tvx_platform STATIC ${TVX_PLATFORM_SOURCES})
+target_include_directories(tvx_platform PUBLIC platform/include platform PRIVATE src)
+target_compile_options(tvx_platform PRIVATE ${TVX_WARNINGS})
+target_link_libraries(tvx_platform PUBLIC Threads::Threads)
+
+add_library(tvx_program STATIC ${TVX_PROGRAM_SOURCES})
+target_include_directories(tvx_program PUBLIC src)
+target_compile_options(tvx_program PRIVATE ${TVX_WARNINGS})
+target_link_libraries(tvx_program PUBLIC tvx_platform)
+
+add_executable(tvx-sim tools/tvx-sim/main.cpp tools/tvx-sim/scenario.cpp)
+target_include_directories(tvx-sim PRIVATE tools/tvx-sim)
+target_compile_options(tvx-sim PRIVATE ${TVX_WARNINGS})
+target_link_libraries(tvx-sim PRIVATE tvx_program)
+
+enable_testing()
+add_subdirectory(tests)

@@ -1,0 +1,20 @@
+// Shared between the stand-in's source files; not for the program.
+#pragma once
+
+#include <string>
+
+namespace standin {
+namespace detail {
+
+// Each library's part of Reset().
+void ResetWinmm();
+void ResetRegistry();
+void ResetUser32();
+void ResetReaders();
+void ResetKernel32();
+
+// "C:\\TallyvoxLite\\TallyvoxLite.exe" unless a test set another.
+const std::string& ModuleFileName();
+
+}  // namespace detail
+}  // namespace standin

@@ -1,0 +1,73 @@
+// The screen readers: JAWS's jfwapi.dll, NVDA's controller client, and the
+// windows by which the program recognises JAWS and Window-Eyes.
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+
+#include "internal.h"
+#include "speech/reader_libraries.h"
+#include "standin.h"
+
+namespace {
+
+std::mutex readersMutex;
+standin::Readers running;
+
+// What the NVDA client answers when NVDA is not there (RPC_S_SERVER_UNAVAILABLE).
+constexpr DWORD kNvdaNotRunning = 1722;
+
+std::u16string WideText(const WCHAR* text) {
+  std::u16string out;
+  if (text == nullptr) return out;
+  while (*text != 0) out += *text++;
+  return out;
+}
+
+}  // namespace
+
+namespace standin {
+
+void SetReaders(const Readers& readers) {
+  std::lock_guard<std::mutex> lock(readersMutex);
+  running = readers;
+}
+
+Readers RunningReaders() {
+  std::lock_guard<std::mutex> lock(readersMutex);
+  return running;
+}
+
+namespace detail {
+void ResetReaders() { SetReaders(Readers{}); }
+}  // namespace detail
+}  // namespace standin
+
+BOOL WINAPI JFWSayString(LPCSTR text, BOOL interrupt) {
+  standin::Trace("jaws say " + standin::Quote(text != nullptr ? text : "") + (interrupt ? " 1" : " 0"));
+  return TRUE;
+}
+
+BOOL WINAPI JFWRunScript(LPCSTR scriptName) {
+  standin::Trace("jaws script " + standin::Quote(scriptName != nullptr ? scriptName : ""));
+  return TRUE;
+}
+
+DWORD WINAPI nvdaController_testIfRunning(void) {
+  return standin::RunningReaders().nvda ? 0 : kNvdaNotRunning;
+}
+
+DWORD WINAPI nvdaController_cancelSpeech(void) {
+  standin::Trace("nvda cancel");
+  return 0;
+}
+
+DWORD WINAPI nvdaController_speakText(const WCHAR* text) {
+  standin::Trace("nvda speak " + standin::QuoteWide(WideText(text)));
+  return 0;
+}
+
+DWORD WINAPI nvdaController_brailleMessage(const WCHAR* message) {
+  standin::Trace("nvda braille " + standin::QuoteWide(WideText(message)));
+  return 0;
+}

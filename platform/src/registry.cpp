@@ -1,0 +1,166 @@
+// advapi32: the current user's registry, as far as the program's own key.
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "internal.h"
+#include "standin.h"
+
+struct StandInKey {
+  std::string path;
+};
+
+namespace {
+
+// The simulator's "registry" command speaks of the program's key.
+const char* const kProgramKey = "SOFTWARE\\Velbrook\\Tallyvox\\MCU";
+
+struct Value {
+  std::string name;  // as first written
+  DWORD type = REG_NONE;
+  std::vector<std::uint8_t> bytes;
+};
+
+std::mutex registryMutex;
+// Key paths and value names compare without regard to case, as on Windows.
+std::map<std::string, std::map<std::string, Value>> keys;
+bool unavailable = false;
+bool writeFails = false;
+StandInKey openKeys[4];
+std::size_t nextKey = 0;
+
+std::string Folded(const std::string& text) {
+  std::string folded = text;
+  std::transform(folded.begin(), folded.end(), folded.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return folded;
+}
+
+bool ValidKey(HKEY key) {
+  return key >= openKeys && key < openKeys + sizeof(openKeys) / sizeof(openKeys[0]);
+}
+
+void StoreValue(const std::string& path, const std::string& name, DWORD type,
+                const std::vector<std::uint8_t>& bytes) {
+  Value& value = keys[Folded(path)][Folded(name)];
+  if (value.name.empty()) value.name = name;
+  value.type = type;
+  value.bytes = bytes;
+}
+
+}  // namespace
+
+namespace standin {
+
+void SetRegistryDword(const std::string& name, DWORD value) {
+  std::vector<std::uint8_t> bytes(4);
+  std::memcpy(bytes.data(), &value, 4);
+  SetRegistryValue(name, REG_DWORD, bytes);
+}
+
+void SetRegistryValue(const std::string& name, DWORD type, const std::vector<std::uint8_t>& bytes) {
+  std::lock_guard<std::mutex> lock(registryMutex);
+  StoreValue(kProgramKey, name, type, bytes);
+}
+
+void SetRegistryUnavailable(bool value) {
+  std::lock_guard<std::mutex> lock(registryMutex);
+  unavailable = value;
+}
+
+void SetRegistryWriteFails(bool value) {
+  std::lock_guard<std::mutex> lock(registryMutex);
+  writeFails = value;
+}
+
+bool RegistryDword(const std::string& name, DWORD* result) {
+  std::lock_guard<std::mutex> lock(registryMutex);
+  const auto key = keys.find(Folded(kProgramKey));
+  if (key == keys.end()) return false;
+  const auto value = key->second.find(Folded(name));
+  if (value == key->second.end()) return false;
+  DWORD raw = 0;
+  std::memcpy(&raw, value->second.bytes.data(), std::min<std::size_t>(4, value->second.bytes.size()));
+  *result = raw;
+  return true;
+}
+
+namespace detail {
+void ResetRegistry() {
+  std::lock_guard<std::mutex> lock(registryMutex);
+  keys.clear();
+  unavailable = false;
+  writeFails = false;
+}
+}  // namespace detail
+}  // namespace standin
+
+LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
+                        REGSAM desired, LPSECURITY_ATTRIBUTES security, PHKEY result,
+                        LPDWORD disposition) {
+  (void)reserved;
+  (void)keyClass;
+  (void)options;
+  (void)desired;
+  (void)security;
+  (void)disposition;
+  std::lock_guard<std::mutex> lock(registryMutex);
+  if (key != HKEY_CURRENT_USER || subKey == nullptr || result == nullptr) return ERROR_ACCESS_DENIED;
+  if (unavailable) return ERROR_ACCESS_DENIED;
+  keys[Folded(subKey)];
+  StandInKey* opened = &openKeys[nextKey];
+  nextKey = (nextKey + 1) % (sizeof(openKeys) / sizeof(openKeys[0]));
+  opened->path = subKey;
+  *result = opened;
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                         LPDWORD size) {
+  (void)reserved;
+  std::lock_guard<std::mutex> lock(registryMutex);
+  if (!ValidKey(key)) return ERROR_ACCESS_DENIED;
+  const auto& values = keys[Folded(key->path)];
+  const auto found = values.find(Folded(name != nullptr ? name : ""));
+  if (found == values.end()) return ERROR_FILE_NOT_FOUND;
+  const Value& value = found->second;
+  const DWORD needed = static_cast<DWORD>(value.bytes.size());
+  if (type != nullptr) *type = value.type;
+  if (data != nullptr) {
+    if (size == nullptr || *size < needed) {
+      if (size != nullptr) *size = needed;
+      return ERROR_MORE_DATA;
+    }
+    std::memcpy(data, value.bytes.data(), needed);
+  }
+  if (size != nullptr) *size = needed;
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
+                       DWORD size) {
+  (void)reserved;
+  std::string line;
+  {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    if (!ValidKey(key)) return ERROR_ACCESS_DENIED;
+    if (writeFails) return ERROR_ACCESS_DENIED;
+    const std::string valueName = name != nullptr ? name : "";
+    StoreValue(key->path, valueName, type, std::vector<std::uint8_t>(data, data + size));
+    if (type == REG_DWORD && size == 4) {
+      DWORD value = 0;
+      std::memcpy(&value, data, 4);
+      line = "registry " + standin::Quote(valueName) + " " + std::to_string(value);
+    }
+  }
+  if (!line.empty()) standin::Trace(line);
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegCloseKey(HKEY key) { return ValidKey(key) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED; }

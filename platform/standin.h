@@ -1,0 +1,111 @@
+// The host stand-in for Windows: how to drive it and what it reports.
+//
+// Guide for whoever extends it. The program calls the Windows API declared
+// in platform/include exactly as it would on Windows; nothing in src/ knows
+// it runs on the host. Each function here behaves the way the program relies
+// on (platform/src has one file per system library), and everything the
+// outside world could observe (a MIDI message sent, a port opened, a box
+// shown, a registry value written, a screen reader asked to speak) is
+// written as one trace line through Trace(). The simulator (tools/tvx-sim)
+// and the tests set up the world with the functions below.
+//
+// Threads: the program's user-interface thread is whichever thread calls
+// GetMessageA; each open MIDI input has its own driver thread that calls
+// the program's callback, as the system's MIDI service does.
+#pragma once
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+// --- Trace ---------------------------------------------------------------
+using TraceSink = std::function<void(const std::string& line)>;
+// Lines go to sink; an empty sink discards them (benchmarks).
+void SetTraceSink(TraceSink sink);
+void Trace(const std::string& line);
+// A narrow text in double quotes, bytes outside 20..7E as \xHH.
+std::string Quote(const std::string& text);
+// A wide text in double quotes, code units outside 20..7E as \uHHHH.
+std::string QuoteWide(const std::u16string& text);
+// Bytes as upper-case hex pairs separated by one blank.
+std::string Hex(const std::uint8_t* bytes, std::size_t count);
+
+// Forgets every device, registry value, window and reader, and every knob.
+void Reset();
+
+// --- MIDI devices ----------------------------------------------------------
+// Devices of each kind are numbered from 0 in the order added. A busy device
+// fails to open with MMSYSERR_ALLOCATED.
+void AddMidiIn(const std::string& name, bool busy = false);
+void AddMidiOut(const std::string& name, bool busy = false);
+// The device an open input handle belongs to; empty when not open.
+std::string MidiInName(HMIDIIN handle);
+// The open input handle on the device NAME, or null.
+HMIDIIN OpenMidiIn(const std::string& name);
+// Delivers bytes to an open input as its driver would: one system-exclusive
+// transmission when they begin with F0, otherwise one short message (missing
+// bytes 00). Returns when the callbacks it caused have returned.
+void DeliverMidi(HMIDIIN handle, const std::vector<std::uint8_t>& bytes);
+// The input's callback receives message code with both parameters 0.
+void DeliverEvent(HMIDIIN handle, UINT code);
+// Takes the first queued receive buffer off an input, as a driver does when
+// it starts filling it; null when none is queued. For tests and benchmarks
+// that call the callback themselves.
+MIDIHDR* TakeQueuedBuffer(HMIDIIN handle);
+// How many receive buffers an input has queued.
+std::size_t QueuedBufferCount(HMIDIIN handle);
+// How many MIDI ports (inputs and outputs) are open.
+std::size_t OpenPortCount();
+// Output long messages complete at once unless this is set; then each stays
+// pending (MHDR_DONE clear) until CompletePendingOutput or midiOutReset.
+void SetOutputHoldsLongMessages(bool hold);
+void CompletePendingOutput();
+
+// --- Registry --------------------------------------------------------------
+void SetRegistryDword(const std::string& name, DWORD value);
+void SetRegistryValue(const std::string& name, DWORD type, const std::vector<std::uint8_t>& bytes);
+// The program's key can be neither opened nor created.
+void SetRegistryUnavailable(bool unavailable);
+// Writing a value fails with ERROR_ACCESS_DENIED.
+void SetRegistryWriteFails(bool fails);
+// Whether the value exists; its DWORD (raw bytes, low byte first) in *value.
+bool RegistryDword(const std::string& name, DWORD* value);
+
+// --- Screen readers ---------------------------------------------------------
+struct Readers {
+  bool jaws = false;
+  bool jawsModernWindow = false;  // JAWS shows its window as "JFWUI2"
+  bool windowEyes = false;
+  bool nvda = false;
+};
+void SetReaders(const Readers& readers);
+Readers RunningReaders();
+
+// --- Program file and windows -------------------------------------------------
+void SetModuleFileName(const std::string& path);
+void SetWindowClassRegistrationFails(bool fails);
+void SetWindowCreationFails(bool fails);
+// The program's top-level window with this title, or null.
+HWND FindProgramWindow(const std::string& title);
+// Posts to the user-interface thread's queue.
+void PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Blocks until the user-interface thread waits in GetMessageA with an empty
+// queue, or has left its message loop for good (StopWaiting).
+void WaitUntilIdle();
+// Called when the program's start-up has returned, so WaitUntilIdle stops
+// waiting for a message loop.
+void ProgramEnded();
+// Whether ProgramEnded was called since the last Reset.
+bool HasProgramEnded();
+
+// --- COM -------------------------------------------------------------------------
+// Whether CoInitialize has been called on the calling thread.
+bool ComInitializedOnThisThread();
+
+}  // namespace standin

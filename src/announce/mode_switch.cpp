@@ -1,0 +1,15 @@
+#include "app/surface_bridge.h"
+
+void SurfaceBridge::HandleModeSwitch(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+  (void)status;
+  (void)data1;
+  (void)data2;
+}
+
+bool SurfaceBridge::InIdMode() const { return idMode; }
+
+void SurfaceBridge::AnnounceIdMode(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+  (void)status;
+  (void)data1;
+  (void)data2;
+}

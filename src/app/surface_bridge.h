@@ -1,0 +1,139 @@
+// The application object: every piece of the program's state, and most of
+// its operations. Exactly one exists, reached through theBridge.
+#pragma once
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/atomic_bytes.h"
+#include "app/port_settings.h"
+#include "midi/long_message_outbox.h"
+#include "names/custom_names.h"
+#include "speech/speech_output.h"
+#include "surface/led_state.h"
+
+class SurfaceBridge;
+
+// Instance data handed to the system with each input port.
+struct InputContext {
+  SurfaceBridge* owner = nullptr;
+  std::uint32_t reserved = 0;
+};
+
+// Each input keeps several receive buffers queued, so system-exclusive data
+// that arrives while one buffer is being handled still finds a buffer.
+constexpr std::size_t kReceiveBuffers = 4;
+constexpr std::size_t kReceiveAreaSize = 512;
+using ReceiveArea = std::array<std::uint8_t, kReceiveAreaSize>;
+
+// Bits of the reception state bytes.
+constexpr std::uint8_t kSysExInProgress = 0x01;
+constexpr std::uint8_t kPortClosing = 0x80;
+
+constexpr std::size_t kLcdSize = 112;
+constexpr std::size_t kTimecodeDigits = 10;
+constexpr std::size_t kAssignDigits = 2;
+
+class SurfaceBridge {
+ public:
+  SurfaceBridge();
+  ~SurfaceBridge();
+  SurfaceBridge(const SurfaceBridge&) = delete;
+  SurfaceBridge& operator=(const SurfaceBridge&) = delete;
+
+  // Stored port choices (app/surface_bridge.cpp).
+  void LoadPortSettings();
+
+  // Ports (midi/ports.cpp). Each open returns true when the port works.
+  bool OpenDawInput(unsigned device);
+  bool OpenSurfaceInput(unsigned device);
+  bool OpenDawOutput(unsigned device);
+  bool OpenSurfaceOutput(unsigned device);
+  void CloseDawToSurface();
+  void CloseSurfaceToDaw();
+  void CloseAllPorts();
+
+  // Routing of everything the two inputs receive (midi/routing.cpp).
+  void OnDawInput(HMIDIIN handle, UINT message, DWORD_PTR param1, DWORD_PTR param2);
+  void OnSurfaceInput(HMIDIIN handle, UINT message, DWORD_PTR param1, DWORD_PTR param2);
+
+  // Decoding of what the DAW sends (surface/).
+  void DecodeDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  // Stores an LCD write that arrived whole in one receive buffer.
+  void UpdateLcd(const std::uint8_t* message, std::uint32_t length);
+
+  // Announcing what the surface sends (announce/).
+  void HandleModeSwitch(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  bool InIdMode() const;
+  void AnnounceIdMode(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  void AnnounceActive(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+
+  // Custom names (names/custom_names.cpp). False when reading failed.
+  bool LoadCustomNames(const char* path);
+
+  std::array<std::string, kButtonLabelCount> buttonLabels;
+  SpeechOutput speech;
+  InputContext dawInContext;
+  InputContext surfaceInContext;
+  PortSettings portSettings;
+  std::array<MIDIHDR, kReceiveBuffers> dawInHeader{};
+  std::array<MIDIHDR, kReceiveBuffers> surfaceInHeader{};
+  HMIDIIN dawIn = nullptr;
+  HMIDIIN surfaceIn = nullptr;
+  HMIDIOUT dawOut = nullptr;
+  HMIDIOUT surfaceOut = nullptr;
+  std::array<ReceiveArea, kReceiveBuffers> dawInArea{};
+  std::array<ReceiveArea, kReceiveBuffers> surfaceInArea{};
+  std::atomic<std::uint8_t> dawSysExState{0};
+  std::atomic<std::uint8_t> surfaceSysExState{0};
+  AtomicBytes<kLcdSize> lcdRows;
+  AtomicBytes<kLedCount> ledStates;
+  std::unique_ptr<AssignLabelNode> assignLabels;
+  bool modeKeyHeld = false;
+  bool idMode = false;
+  AtomicBytes<kTimecodeDigits> timecodeDigits;
+  AtomicBytes<kAssignDigits> assignDigits;
+  // Long messages on their way out of dawOut and surfaceOut.
+  LongMessageOutbox dawOutbox;
+  LongMessageOutbox surfaceOutbox;
+
+ private:
+  // The members of one input, so both inputs share one implementation.
+  struct InputPort {
+    HMIDIIN& handle;
+    InputContext& context;
+    std::array<MIDIHDR, kReceiveBuffers>& headers;
+    std::array<ReceiveArea, kReceiveBuffers>& areas;
+    std::atomic<std::uint8_t>& state;
+    MIDIINPROC callback;
+  };
+  InputPort DawInput();
+  InputPort SurfaceInput();
+  bool OpenInput(const InputPort& port, unsigned device);
+  static void CloseInput(const InputPort& port);
+  static void CloseOutput(HMIDIOUT& output, LongMessageOutbox& outbox);
+
+  // Handles one returned receive buffer; true when it held a whole
+  // system-exclusive message (F0 ... F7) that arrived in this one buffer.
+  static bool ForwardSysEx(std::atomic<std::uint8_t>& state, UINT message, const MIDIHDR& header,
+                           HMIDIOUT output, LongMessageOutbox& outbox);
+};
+
+// The single application object; null after File/Exit destroyed it.
+extern SurfaceBridge* theBridge;
+
+// The folder of the program's own file, ending in a backslash.
+extern std::string programFolder;
+
+void CALLBACK DawInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance, DWORD_PTR param1,
+                               DWORD_PTR param2);
+void CALLBACK SurfaceInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance,
+                                   DWORD_PTR param1, DWORD_PTR param2);
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

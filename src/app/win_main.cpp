@@ -1,0 +1,93 @@
+#include <windows.h>
+#include <commctrl.h>
+
+#include "app/resources/resource.h"
+#include "app/surface_bridge.h"
+
+namespace {
+
+constexpr const char* kWindowClass = "TVXClass";
+constexpr const char* kWindowTitle = "Tallyvox Lite";
+
+void FindProgramFolder() {
+  char path[MAX_PATH + 1] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  programFolder = path;
+  const std::size_t slash = programFolder.rfind('\\');
+  if (slash != std::string::npos) programFolder.erase(slash + 1);
+}
+
+bool RegisterMainWindowClass(HINSTANCE instance) {
+  WNDCLASSEXA windowClass = {};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.style = 0;
+  windowClass.lpfnWndProc = MainWindowProc;
+  windowClass.cbClsExtra = 0;
+  windowClass.cbWndExtra = 0;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+  windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+  windowClass.lpszMenuName = MAKEINTRESOURCEA(IDM_MAIN_MENU);
+  windowClass.lpszClassName = kWindowClass;
+  windowClass.hIconSm = LoadIconA(nullptr, IDI_APPLICATION);
+  return RegisterClassExA(&windowClass) != 0;
+}
+
+// Output before input on each path, so an input never forwards to an output
+// that is not open yet. Failures are not reported here.
+void OpenStoredPorts(SurfaceBridge& bridge) {
+  const PortSettings& settings = bridge.portSettings;
+  if (settings.DawOut() != NoDevice) bridge.OpenDawOutput(settings.DawOut());
+  if (settings.DawIn() != NoDevice) bridge.OpenDawInput(settings.DawIn());
+  if (settings.SurfaceOut() != NoDevice) bridge.OpenSurfaceOutput(settings.SurfaceOut());
+  if (settings.SurfaceIn() != NoDevice) bridge.OpenSurfaceInput(settings.SurfaceIn());
+}
+
+void DestroyBridge() {
+  delete theBridge;
+  theBridge = nullptr;
+}
+
+int RunMessageLoop() {
+  MSG message = {};
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
+  (void)previous;
+  (void)commandLine;
+  theBridge = new SurfaceBridge();
+
+  FindProgramFolder();
+  InitCommonControls();
+  if (!RegisterMainWindowClass(instance)) {
+    MessageBoxA(nullptr, "Main window Registration Failed!", "Error!", MB_OK | MB_ICONWARNING);
+    DestroyBridge();
+    return 0;
+  }
+  HWND window = CreateWindowExA(0, kWindowClass, kWindowTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                                CW_USEDEFAULT, CW_USEDEFAULT, 480, 320, nullptr, nullptr, instance,
+                                nullptr);
+  if (window == nullptr) {
+    MessageBoxA(nullptr, "Main window Creation Failed!", "Error!", MB_OK | MB_ICONWARNING);
+    DestroyBridge();
+    return 0;
+  }
+  ShowWindow(window, show);
+  UpdateWindow(window);
+
+  theBridge->LoadPortSettings();
+  OpenStoredPorts(*theBridge);
+
+  const int exitCode = RunMessageLoop();
+  // Still here when the window was closed another way than File/Exit.
+  DestroyBridge();
+  return exitCode;
+}

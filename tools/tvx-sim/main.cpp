@@ -1,0 +1,187 @@
+// tvx-sim: runs the program on the host stand-in, driven by a scenario, and
+// prints the trace of everything the outside world could observe.
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/surface_bridge.h"
+#include "scenario.h"
+#include "standin.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
+
+namespace {
+
+constexpr const char* kMainWindowTitle = "Tallyvox Lite";
+
+class Simulation {
+ public:
+  explicit Simulation(std::filesystem::path scenarioFolder) : folder(std::move(scenarioFolder)) {}
+
+  void Run(const std::vector<Command>& commands) {
+    for (const Command& command : commands) {
+      Execute(command);
+      NoteProgramEnd();
+    }
+    if (running) {
+      CloseMainWindow();
+      NoteProgramEnd();
+    }
+  }
+
+ private:
+  void Execute(const Command& command) {
+    const std::string& name = command.name;
+    const auto& args = command.args;
+    if (name == "midi-in") {
+      standin::AddMidiIn(args[0], args.size() == 2);
+    } else if (name == "midi-out") {
+      standin::AddMidiOut(args[0], args.size() == 2);
+    } else if (name == "registry") {
+      standin::SetRegistryDword(args[0], static_cast<DWORD>(std::stoull(args[1])));
+    } else if (name == "registry-unavailable") {
+      standin::SetRegistryUnavailable(true);
+    } else if (name == "file") {
+      WriteFile(args[0], command.content);
+    } else if (name == "file-hex") {
+      WriteFile(args[0], std::string(command.bytes.begin(), command.bytes.end()));
+    } else if (name == "reader") {
+      standin::Readers readers;
+      for (const std::string& kind : args) {
+        readers.jaws |= kind == "jaws";
+        readers.windowEyes |= kind == "window-eyes";
+        readers.nvda |= kind == "nvda";
+      }
+      standin::SetReaders(readers);
+    } else if (name == "saytools") {
+      // The speech server route is not connected yet.
+    } else if (name == "start") {
+      Start();
+    } else if (name == "daw") {
+      standin::DeliverMidi(PortInput(true), command.bytes);
+    } else if (name == "surface") {
+      standin::DeliverMidi(PortInput(false), command.bytes);
+    } else if (name == "in") {
+      standin::DeliverMidi(standin::OpenMidiIn(args[0]), command.bytes);
+    } else if (name == "event") {
+      standin::DeliverEvent(PortInput(args[0] == "daw"), static_cast<UINT>(std::stoul(args[1])));
+    } else if (name == "menu") {
+      PostToMainWindow(WM_COMMAND, static_cast<WPARAM>(std::stoul(args[0])));
+    } else if (name == "select" || name == "press") {
+      // No dialog of the program handles these yet.
+    } else if (name == "close") {
+      CloseMainWindow();
+    }
+    if (running) standin::WaitUntilIdle();
+  }
+
+  void WriteFile(const std::string& name, const std::string& content) {
+    std::ofstream file(folder / name, std::ios::binary);
+    file << content;
+  }
+
+  void Start() {
+    running = true;
+    uiThread = std::thread([this] {
+      static char commandLine[] = "";
+      exitCode = WinMain(nullptr, nullptr, commandLine, SW_SHOWDEFAULT);
+      standin::ProgramEnded();
+    });
+    standin::WaitUntilIdle();
+  }
+
+  // The input that a port has open; the user-interface thread is idle here,
+  // so the program's handles are stable.
+  HMIDIIN PortInput(bool daw) const {
+    if (!running || theBridge == nullptr) return nullptr;
+    return daw ? theBridge->dawIn : theBridge->surfaceIn;
+  }
+
+  void PostToMainWindow(UINT message, WPARAM wParam) {
+    HWND window = standin::FindProgramWindow(kMainWindowTitle);
+    if (window != nullptr) standin::PostToWindow(window, message, wParam, 0);
+  }
+
+  void CloseMainWindow() {
+    if (!running) return;
+    PostToMainWindow(WM_SYSCOMMAND, SC_CLOSE);
+    standin::WaitUntilIdle();
+  }
+
+  void NoteProgramEnd() {
+    if (!running || !ProgramHasEnded()) return;
+    uiThread.join();
+    running = false;
+    standin::Trace("exit " + std::to_string(exitCode));
+  }
+
+  bool ProgramHasEnded() const {
+    // WaitUntilIdle returned: either the loop waits, or start-up returned.
+    return standin::HasProgramEnded();
+  }
+
+
+  std::filesystem::path folder;
+  std::thread uiThread;
+  bool running = false;
+  int exitCode = 0;
+};
+
+std::string ReadAll(const char* path, bool* ok) {
+  std::ifstream file(path, std::ios::binary);
+  *ok = static_cast<bool>(file);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tvx-sim SCENARIO\n");
+    return 2;
+  }
+  bool readable = false;
+  const std::string text = ReadAll(argv[1], &readable);
+  if (!readable) {
+    std::fprintf(stderr, "error 0: cannot read %s\n", argv[1]);
+    return 2;
+  }
+  const ParseResult parsed = ParseScenario(text);
+  if (parsed.errorLine != 0) {
+    std::fprintf(stderr, "error %d: %s\n", parsed.errorLine, parsed.error.c_str());
+    return 2;
+  }
+
+  char pattern[] = "/tmp/tvx-sim-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    std::perror("mkdtemp");
+    return 2;
+  }
+  const std::filesystem::path folder = pattern;
+  std::filesystem::current_path(folder);
+
+  standin::SetTraceSink([](const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+  });
+  {
+    Simulation simulation(folder);
+    simulation.Run(parsed.commands);
+  }
+  std::fflush(stdout);
+  standin::SetTraceSink(nullptr);
+  std::filesystem::current_path("/");
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return 0;
+}

@@ -1,0 +1,194 @@
+#include "scenario.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+struct Tokenized {
+  std::vector<std::string> tokens;
+  std::string error;
+};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+Tokenized Tokenize(const std::string& line) {
+  Tokenized result;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+      ++i;
+      continue;
+    }
+    std::string token;
+    if (line[i] != '"') {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') token += line[i++];
+      result.tokens.push_back(token);
+      continue;
+    }
+    ++i;
+    bool closed = false;
+    while (i < line.size()) {
+      const char c = line[i++];
+      if (c == '"') {
+        closed = true;
+        break;
+      }
+      if (c != '\\') {
+        token += c;
+        continue;
+      }
+      if (i >= line.size()) break;
+      const char escaped = line[i++];
+      if (escaped == '"' || escaped == '\\') {
+        token += escaped;
+      } else if (escaped == 'x' && i + 1 < line.size() && HexDigit(line[i]) >= 0 &&
+                 HexDigit(line[i + 1]) >= 0) {
+        token += static_cast<char>(HexDigit(line[i]) * 16 + HexDigit(line[i + 1]));
+        i += 2;
+      } else {
+        result.error = "bad escape in quoted token";
+        return result;
+      }
+    }
+    if (!closed) {
+      result.error = "unterminated quoted token";
+      return result;
+    }
+    result.tokens.push_back(token);
+  }
+  return result;
+}
+
+bool ParseHex(const std::vector<std::string>& tokens, std::size_t from, std::vector<std::uint8_t>* bytes) {
+  for (std::size_t i = from; i < tokens.size(); ++i) {
+    const std::string& token = tokens[i];
+    if (token.size() != 2 || HexDigit(token[0]) < 0 || HexDigit(token[1]) < 0) return false;
+    bytes->push_back(static_cast<std::uint8_t>(HexDigit(token[0]) * 16 + HexDigit(token[1])));
+  }
+  return true;
+}
+
+bool ParseNumber(const std::string& token, unsigned long long limit, unsigned long long* value) {
+  if (token.empty() || token.size() > 12) return false;
+  for (char c : token) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  *value = std::strtoull(token.c_str(), nullptr, 10);
+  return *value <= limit;
+}
+
+enum class When { SetUp, Any, Running };
+
+struct Shape {
+  When when;
+  std::size_t minArgs;
+  std::size_t maxArgs;
+};
+
+const std::map<std::string, Shape> kShapes = {
+    {"midi-in", {When::SetUp, 1, 2}},       {"midi-out", {When::SetUp, 1, 2}},
+    {"registry", {When::SetUp, 2, 2}},      {"registry-unavailable", {When::SetUp, 0, 0}},
+    {"file", {When::SetUp, 1, 1}},          {"file-hex", {When::SetUp, 1, 100000}},
+    {"reader", {When::Any, 1, 3}},          {"saytools", {When::Any, 1, 1}},
+    {"start", {When::SetUp, 0, 0}},         {"daw", {When::Running, 1, 100000}},
+    {"surface", {When::Running, 1, 100000}}, {"in", {When::Running, 2, 100000}},
+    {"event", {When::Running, 2, 2}},       {"menu", {When::Running, 1, 1}},
+    {"select", {When::Running, 2, 2}},      {"press", {When::Running, 1, 1}},
+    {"close", {When::Running, 0, 0}},
+};
+
+const std::set<std::string> kReaders = {"jaws", "window-eyes", "nvda", "none"};
+const std::set<std::string> kSayToolsStates = {"ok", "missing", "uncreatable", "no-dispatch",
+                                               "unknown-name", "fails"};
+
+// Checks the arguments of one command; an empty result means valid.
+std::string CheckArguments(Command& command) {
+  const std::string& name = command.name;
+  std::vector<std::string>& args = command.args;
+  unsigned long long number = 0;
+  if (name == "midi-in" || name == "midi-out") {
+    if (args.size() == 2 && args[1] != "busy") return "expected busy after the device name";
+  } else if (name == "registry") {
+    if (!ParseNumber(args[1], 0xFFFFFFFFull, &number)) return "bad registry number";
+  } else if (name == "file-hex") {
+    if (!ParseHex(args, 1, &command.bytes)) return "bad hex byte";
+  } else if (name == "reader") {
+    for (const std::string& kind : args) {
+      if (kReaders.count(kind) == 0) return "unknown reader " + kind;
+    }
+  } else if (name == "saytools") {
+    if (kSayToolsStates.count(args[0]) == 0) return "unknown saytools state " + args[0];
+  } else if (name == "daw" || name == "surface" || name == "in") {
+    if (!ParseHex(args, name == "in" ? 1 : 0, &command.bytes) || command.bytes.empty()) return "bad hex byte";
+    if (command.bytes[0] != 0xF0 && command.bytes.size() > 3) return "a short message has at most 3 bytes";
+  } else if (name == "event") {
+    if (args[0] != "daw" && args[0] != "surface") return "expected daw or surface";
+    if (!ParseNumber(args[1], 0xFFFFFFFFull, &number)) return "bad event code";
+  } else if (name == "menu" || name == "press") {
+    if (!ParseNumber(args[0], 0xFFFF, &number)) return "bad command id";
+  } else if (name == "select") {
+    if (!ParseNumber(args[0], 0xFFFF, &number) || !ParseNumber(args[1], 0xFFFF, &number)) {
+      return "bad list id or item";
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+ParseResult ParseScenario(const std::string& text) {
+  ParseResult result;
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+
+  bool started = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int lineNumber = static_cast<int>(i + 1);
+    auto fail = [&](const std::string& reason) {
+      result.errorLine = lineNumber;
+      result.error = reason;
+      result.commands.clear();
+      return result;
+    };
+    const std::string& line = lines[i];
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    Tokenized tokenized = Tokenize(line);
+    if (!tokenized.error.empty()) return fail(tokenized.error);
+    Command command;
+    command.line = lineNumber;
+    command.name = tokenized.tokens[0];
+    command.args.assign(tokenized.tokens.begin() + 1, tokenized.tokens.end());
+    const auto shape = kShapes.find(command.name);
+    if (shape == kShapes.end()) return fail("unknown command " + command.name);
+    if (command.args.size() < shape->second.minArgs || command.args.size() > shape->second.maxArgs) {
+      return fail("wrong number of arguments for " + command.name);
+    }
+    if (shape->second.when == When::SetUp && started) return fail(command.name + " after start");
+    if (shape->second.when == When::Running && !started) return fail(command.name + " before start");
+    if (command.name == "start") started = true;
+    const std::string reason = CheckArguments(command);
+    if (!reason.empty()) return fail(reason);
+    if (command.name == "file") {
+      std::size_t end = i + 1;
+      while (end < lines.size() && lines[end] != "end" && lines[end] != "end\r") {
+        command.content += lines[end] + "\n";
+        ++end;
+      }
+      if (end == lines.size()) return fail("file without end");
+      i = end;
+    }
+    result.commands.push_back(command);
+  }
+  return result;
+}

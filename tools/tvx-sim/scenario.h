@@ -1,0 +1,22 @@
+// Scenario files: one command per line, tokens separated by blanks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Command {
+  int line = 0;
+  std::string name;
+  std::vector<std::string> args;        // tokens after the name, unquoted
+  std::vector<std::uint8_t> bytes;      // HEX for daw, surface, in, file-hex
+  std::string content;                  // the body of a file command
+};
+
+struct ParseResult {
+  std::vector<Command> commands;
+  int errorLine = 0;  // 0 when the scenario is valid
+  std::string error;
+};
+
+ParseResult ParseScenario(const std::string& text);
