@@ -29,6 +29,8 @@ using TraceSink = std::function<void(const std::string& line)>;
 // Lines go to sink; an empty sink discards them (benchmarks).
 void SetTraceSink(TraceSink sink);
 void Trace(const std::string& line);
+// Whether a sink takes lines; the stand-in skips building lines nobody reads.
+bool TraceEnabled();
 // A narrow text in double quotes, bytes outside 20..7E as \xHH.
 std::string Quote(const std::string& text);
 // A wide text in double quotes, code units outside 20..7E as \uHHHH.

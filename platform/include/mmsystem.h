@@ -77,7 +77,6 @@ struct MIDIOUTCAPSA {
   DWORD dwSupport;
 };
 
-typedef void(CALLBACK* MIDIINPROC)(HMIDIIN, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
 
 UINT midiInGetNumDevs();
 UINT midiOutGetNumDevs();

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -10,6 +11,7 @@ namespace {
 
 std::mutex traceMutex;
 TraceSink traceSink;
+std::atomic<bool> traceEnabled{false};
 
 void AppendHexByte(std::string& out, unsigned value, int digits) {
   static const char kDigits[] = "0123456789ABCDEF";
@@ -21,7 +23,10 @@ void AppendHexByte(std::string& out, unsigned value, int digits) {
 void SetTraceSink(TraceSink sink) {
   std::lock_guard<std::mutex> lock(traceMutex);
   traceSink = std::move(sink);
+  traceEnabled.store(static_cast<bool>(traceSink));
 }
+
+bool TraceEnabled() { return traceEnabled.load(); }
 
 void Trace(const std::string& line) {
   std::lock_guard<std::mutex> lock(traceMutex);

@@ -23,6 +23,9 @@
 #include "internal.h"
 #include "standin.h"
 
+// The program's function callback, as midiInOpen is given it.
+typedef void(CALLBACK* MIDIINPROC)(HMIDIIN, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
+
 namespace {
 
 struct Device {
@@ -465,6 +468,7 @@ MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message) {
   {
     std::lock_guard<std::mutex> lock(midiMutex);
     if (!ValidLocked(handle)) return MMSYSERR_INVALHANDLE;
+    if (!standin::TraceEnabled()) return MMSYSERR_NOERROR;
     name = outputs[handle->device].name;
   }
   const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(message & 0xFF),
@@ -499,8 +503,10 @@ MMRESULT midiOutLongMsg(HMIDIOUT handle, LPMIDIHDR header, UINT size) {
     if (!HeaderUsable(header, size)) return MMSYSERR_INVALPARAM;
     if ((header->dwFlags & MHDR_PREPARED) == 0) return MIDIERR_UNPREPARED;
     if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
-    line = "out " + standin::Quote(outputs[handle->device].name) + " long " +
-           standin::Hex(reinterpret_cast<const std::uint8_t*>(header->lpData), header->dwBufferLength);
+    if (standin::TraceEnabled()) {
+      line = "out " + standin::Quote(outputs[handle->device].name) + " long " +
+             standin::Hex(reinterpret_cast<const std::uint8_t*>(header->lpData), header->dwBufferLength);
+    }
     header->dwFlags &= ~static_cast<DWORD>(MHDR_DONE);
     if (outputHoldsLongMessages) {
       header->dwFlags |= MHDR_INQUEUE;
@@ -509,7 +515,7 @@ MMRESULT midiOutLongMsg(HMIDIOUT handle, LPMIDIHDR header, UINT size) {
       header->dwFlags |= MHDR_DONE;
     }
   }
-  standin::Trace(line);
+  if (!line.empty()) standin::Trace(line);
   return MMSYSERR_NOERROR;
 }
 

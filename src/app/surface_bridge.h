@@ -20,6 +20,9 @@
 
 class SurfaceBridge;
 
+// The function form of a MIDI input callback.
+using MidiInputCallback = void(CALLBACK*)(HMIDIIN, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
+
 // Instance data handed to the system with each input port.
 struct InputContext {
   SurfaceBridge* owner = nullptr;
@@ -111,7 +114,7 @@ class SurfaceBridge {
     std::array<MIDIHDR, kReceiveBuffers>& headers;
     std::array<ReceiveArea, kReceiveBuffers>& areas;
     std::atomic<std::uint8_t>& state;
-    MIDIINPROC callback;
+    MidiInputCallback callback;
   };
   InputPort DawInput();
   InputPort SurfaceInput();

@@ -14,6 +14,15 @@ constexpr std::uint8_t kSysExEnd = 0xF7;
 
 void Requeue(HMIDIIN handle, MIDIHDR& header) { midiInAddBuffer(handle, &header, sizeof(MIDIHDR)); }
 
+// The receive buffer a MIM_LONGDATA or MIM_LONGERROR event returns, if it is
+// one of this input's own; anything else is not touched.
+MIDIHDR* ReturnedHeader(std::array<MIDIHDR, kReceiveBuffers>& headers, DWORD_PTR param1) {
+  for (MIDIHDR& header : headers) {
+    if (reinterpret_cast<DWORD_PTR>(&header) == param1) return &header;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool SurfaceBridge::ForwardSysEx(std::atomic<std::uint8_t>& state, UINT message,
@@ -55,14 +64,14 @@ void SurfaceBridge::OnDawInput(HMIDIIN handle, UINT message, DWORD_PTR param1, D
     }
     case MIM_LONGDATA:
     case MIM_LONGERROR: {
-      MIDIHDR& header = *reinterpret_cast<MIDIHDR*>(param1);
+      MIDIHDR* header = ReturnedHeader(dawInHeader, param1);
       // While the port closes, returned buffers are left alone.
-      if (dawSysExState.load(std::memory_order_relaxed) & kPortClosing) return;
-      if (ForwardSysEx(dawSysExState, message, header, surfaceOut, surfaceOutbox)) {
-        UpdateLcd(reinterpret_cast<const std::uint8_t*>(header.lpData),
-                  std::min(header.dwBytesRecorded, header.dwBufferLength));
+      if (header == nullptr || (dawSysExState.load(std::memory_order_relaxed) & kPortClosing)) return;
+      if (ForwardSysEx(dawSysExState, message, *header, surfaceOut, surfaceOutbox)) {
+        UpdateLcd(reinterpret_cast<const std::uint8_t*>(header->lpData),
+                  std::min(header->dwBytesRecorded, header->dwBufferLength));
       }
-      Requeue(handle, header);
+      Requeue(handle, *header);
       return;
     }
     case MIM_OPEN:
@@ -95,10 +104,12 @@ void SurfaceBridge::OnSurfaceInput(HMIDIIN handle, UINT message, DWORD_PTR param
     }
     case MIM_LONGDATA:
     case MIM_LONGERROR: {
-      MIDIHDR& header = *reinterpret_cast<MIDIHDR*>(param1);
-      if (surfaceSysExState.load(std::memory_order_relaxed) & kPortClosing) return;
-      ForwardSysEx(surfaceSysExState, message, header, dawOut, dawOutbox);
-      Requeue(handle, header);
+      MIDIHDR* header = ReturnedHeader(surfaceInHeader, param1);
+      if (header == nullptr || (surfaceSysExState.load(std::memory_order_relaxed) & kPortClosing)) {
+        return;
+      }
+      ForwardSysEx(surfaceSysExState, message, *header, dawOut, dawOutbox);
+      Requeue(handle, *header);
       return;
     }
     case MIM_OPEN:

@@ -1,0 +1,120 @@
+// What forwarding costs: the program's routing against a bare pass-through
+// that sends straight from the callback. Output goes to the stand-in with
+// tracing off, and no screen reader runs, so sending and speaking are no-ops.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "app/surface_bridge.h"
+#include "standin.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+// Counts every allocation made through operator new.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) std::abort();
+  return p;
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+// An LCD write of 120 bytes: header, offset 0, 112 characters, F7.
+std::vector<std::uint8_t> LcdWrite() {
+  std::vector<std::uint8_t> bytes = {0xF0, 0x00, 0x00, 0x66, 0x14, 0x12, 0x00};
+  for (int i = 0; i < 112; ++i) bytes.push_back(static_cast<std::uint8_t>('A' + i % 26));
+  bytes.push_back(0xF7);
+  return bytes;
+}
+
+struct World {
+  World() {
+    standin::Reset();
+    standin::SetTraceSink(nullptr);
+    standin::AddMidiIn("DAW in");
+    standin::AddMidiOut("Surface out");
+    bridge = new SurfaceBridge();
+    bridge->OpenSurfaceOutput(0);
+    bridge->OpenDawInput(0);
+  }
+  ~World() {
+    delete bridge;
+    standin::Reset();
+  }
+  SurfaceBridge* bridge = nullptr;
+};
+
+void ReportAllocations(benchmark::State& state, long before) {
+  state.counters["allocs/msg"] = benchmark::Counter(
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+}
+
+void BM_ForwardShortMessage(benchmark::State& state) {
+  World world;
+  const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&world.bridge->dawInContext);
+  const long before = allocations.load();
+  for (auto _ : state) DawInputCallback(world.bridge->dawIn, MIM_DATA, context, 0x007F3C90, 0);
+  ReportAllocations(state, before);
+}
+BENCHMARK(BM_ForwardShortMessage);
+
+void BM_BareShortPassThrough(benchmark::State& state) {
+  World world;
+  HMIDIOUT output = world.bridge->surfaceOut;
+  const long before = allocations.load();
+  for (auto _ : state) benchmark::DoNotOptimize(midiOutShortMsg(output, 0x007F3C90));
+  ReportAllocations(state, before);
+}
+BENCHMARK(BM_BareShortPassThrough);
+
+void BM_ForwardLcdWrite(benchmark::State& state) {
+  World world;
+  const std::vector<std::uint8_t> message = LcdWrite();
+  const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&world.bridge->dawInContext);
+  const long before = allocations.load();
+  for (auto _ : state) {
+    // What the driver does before it hands the buffer back.
+    MIDIHDR* header = standin::TakeQueuedBuffer(world.bridge->dawIn);
+    std::memcpy(header->lpData, message.data(), message.size());
+    header->dwBytesRecorded = static_cast<DWORD>(message.size());
+    header->dwFlags |= MHDR_DONE;
+    DawInputCallback(world.bridge->dawIn, MIM_LONGDATA, context, reinterpret_cast<DWORD_PTR>(header), 0);
+  }
+  ReportAllocations(state, before);
+}
+BENCHMARK(BM_ForwardLcdWrite);
+
+void BM_BareLongPassThrough(benchmark::State& state) {
+  World world;
+  HMIDIOUT output = world.bridge->surfaceOut;
+  std::vector<std::uint8_t> message = LcdWrite();
+  std::vector<std::uint8_t> area(512);
+  const long before = allocations.load();
+  for (auto _ : state) {
+    std::memcpy(area.data(), message.data(), message.size());
+    MIDIHDR header = {};
+    header.lpData = reinterpret_cast<LPSTR>(area.data());
+    header.dwBufferLength = static_cast<DWORD>(message.size());
+    midiOutPrepareHeader(output, &header, sizeof(header));
+    midiOutLongMsg(output, &header, sizeof(header));
+    midiOutUnprepareHeader(output, &header, sizeof(header));
+  }
+  ReportAllocations(state, before);
+}
+BENCHMARK(BM_BareLongPassThrough);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,32 @@
+#include "test_world.h"
+
+#include <sstream>
+
+void StandInTest::SetUp() {
+  standin::Reset();
+  standin::SetTraceSink([this](const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex);
+    lines.push_back(line);
+  });
+}
+
+void StandInTest::TearDown() {
+  standin::SetTraceSink(nullptr);
+  standin::Reset();
+}
+
+std::vector<std::string> StandInTest::TakeTrace() {
+  std::lock_guard<std::mutex> lock(mutex);
+  std::vector<std::string> taken;
+  taken.swap(lines);
+  return taken;
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& hex) {
+  std::vector<std::uint8_t> bytes;
+  std::istringstream stream(hex);
+  for (std::string pair; stream >> pair;) bytes.push_back(static_cast<std::uint8_t>(std::stoul(pair, nullptr, 16)));
+  return bytes;
+}
+
+std::string HexText(const std::vector<std::uint8_t>& bytes) { return standin::Hex(bytes.data(), bytes.size()); }

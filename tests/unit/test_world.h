@@ -1,0 +1,28 @@
+// A fresh stand-in world for each test, with the trace collected in memory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "standin.h"
+
+class StandInTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The trace so far, and then forgets it.
+  std::vector<std::string> TakeTrace();
+
+ private:
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+// Bytes from a list of hex pairs, "F0 00 F7".
+std::vector<std::uint8_t> Bytes(const std::string& hex);
+// The bytes as the trace writes them.
+std::string HexText(const std::vector<std::uint8_t>& bytes);

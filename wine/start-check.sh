@@ -1,0 +1,50 @@
+#!/bin/bash
+# start-check.sh BUILD_DIR: starts the x86_64 program under wine64 in a
+# private prefix with a virtual display, waits for its window, closes it, and
+# checks that it exited with 0 and wrote the four port settings as 247.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+wine64=${WINE64:-/usr/lib/wine/wine64}
+work=$(mktemp -d /tmp/tvx-wine-XXXXXX)
+export WINEPREFIX=$work/prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+display=:$((90 + RANDOM % 400))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+sleep 1
+
+"$wine64" wineboot --init >/dev/null 2>&1
+app=$work/app
+mkdir -p "$app" "$work/cwd"
+cp "$build/TallyvoxLite.exe" "$build/jfwapi.dll" "$build/nvdaControllerClient32.dll" "$app/"
+
+cd "$work/cwd"
+"$wine64" "$app/TallyvoxLite.exe" &
+program=$!
+"$wine64" "$build/close-window.exe" TVXClass || { echo "start-check: the main window never appeared"; exit 1; }
+status=0
+wait "$program" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "start-check: the program exited with $status"
+  exit 1
+fi
+
+key='HKCU\SOFTWARE\Velbrook\Tallyvox\MCU'
+query=$("$wine64" reg query "$key" 2>/dev/null | tr -d '\r')
+for value in "DAW MIDI In" "DAW MIDI Out" "Mackie MIDI In" "Mackie MIDI Out"; do
+  if ! grep -q "$value[[:space:]]*REG_DWORD[[:space:]]*0xf7" <<<"$query"; then
+    echo "start-check: $value was not stored as 247"
+    printf '%s\n' "$query"
+    exit 1
+  fi
+done
+echo "start-check: started, stored the four port settings, exited with 0"
