@@ -88,7 +88,7 @@ struct StandInMidiIn {
   DWORD_PTR instance = 0;
   bool open = true;
   bool started = false;
-  std::deque<MIDIHDR*> queued;
+  std::vector<MIDIHDR*> queued;  // a vector: popping the front allocates nothing
   std::unique_ptr<DriverThread> driver;
 };
 
@@ -134,7 +134,7 @@ void Call(HMIDIIN handle, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
 // Takes the front buffer off the queue and marks it returned.
 MIDIHDR* ReturnFrontLocked(HMIDIIN handle) {
   MIDIHDR* header = handle->queued.front();
-  handle->queued.pop_front();
+  handle->queued.erase(handle->queued.begin());
   header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(MHDR_INQUEUE)) | MHDR_DONE;
   return header;
 }
@@ -251,7 +251,7 @@ MIDIHDR* TakeQueuedBuffer(HMIDIIN handle) {
   std::lock_guard<std::mutex> lock(midiMutex);
   if (!ValidLocked(handle) || handle->queued.empty()) return nullptr;
   MIDIHDR* header = handle->queued.front();
-  handle->queued.pop_front();
+  handle->queued.erase(handle->queued.begin());
   header->dwFlags &= ~static_cast<DWORD>(MHDR_INQUEUE);
   return header;
 }
