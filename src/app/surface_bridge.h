@@ -68,8 +68,21 @@ class SurfaceBridge {
 
   // Decoding of what the DAW sends (surface/).
   void DecodeDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
-  // Stores an LCD write that arrived whole in one receive buffer.
+  // Stores an LCD write that arrived whole in one receive buffer. Allocates
+  // nothing: it runs inside the MIDI callback.
   void UpdateLcd(const std::uint8_t* message, std::uint32_t length);
+  // " " + the column's 7 upper-row characters + " " + its 7 lower-row ones;
+  // positions holding 0 add nothing. Columns 1 to 8.
+  std::string ColumnText(int column) const;
+  void UpdateSegmentDigit(std::uint8_t controller, std::uint8_t value);
+  int AssignmentKey() const;
+  // The custom label of an assignment-display key, or the empty text.
+  const std::string& FindAssignLabel(int key) const;
+  const std::string& AssignmentText() const;
+  std::string TimecodeText() const;
+
+  // The user's label for a note, else its built-in name (announce/).
+  std::string ControlName(std::uint8_t note) const;
 
   // Announcing what the surface sends (announce/).
   void HandleModeSwitch(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
