@@ -14,6 +14,7 @@
 #include "app/atomic_bytes.h"
 #include "app/port_settings.h"
 #include "midi/long_message_outbox.h"
+#include "announce/reactions.h"
 #include "names/custom_names.h"
 #include "speech/speech_output.h"
 #include "surface/led_state.h"
@@ -83,6 +84,14 @@ class SurfaceBridge {
 
   // The user's label for a note, else its built-in name (announce/).
   std::string ControlName(std::uint8_t note) const;
+  // Channel-strip summaries: the strips of one row whose LED is lit or
+  // flashing, and every lit button from note 50 to 115.
+  void SayStripSummary(std::uint8_t first, const char* prefix) const;
+  void SayArmedChannels() const;
+  void SaySoloedChannels() const;
+  void SayMutedChannels() const;
+  void SaySelectedChannels() const;
+  void SayLitButtons() const;
 
   // Announcing what the surface sends (announce/).
   void HandleModeSwitch(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
@@ -137,6 +146,10 @@ class SurfaceBridge {
 
   // Handles one returned receive buffer; true when it held a whole
   // system-exclusive message (F0 ... F7) that arrived in this one buffer.
+  // Carries out one row's reaction to a note from the surface.
+  void React(Reaction reaction, const NoteReactions& row, std::uint8_t note);
+  void SayTimeModeWords() const;
+
   static bool ForwardSysEx(std::atomic<std::uint8_t>& state, UINT message, const MIDIHDR& header,
                            HMIDIOUT output, LongMessageOutbox& outbox);
 };

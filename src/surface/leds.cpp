@@ -1,11 +1,9 @@
 #include "surface/leds.h"
 
 #include "app/surface_bridge.h"
+#include "midi/messages.h"
 
 namespace {
-
-constexpr std::uint8_t kNoteOn = 0x90;
-constexpr std::uint8_t kControlChange = 0xB0;
 
 struct LedWordRow {
   LedState value;
