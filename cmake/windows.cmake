@@ -38,15 +38,29 @@ target_link_options(TallyvoxLite PRIVATE -static -Wl,--fatal-warnings)
 target_link_libraries(TallyvoxLite PRIVATE
   jfwapi_import nvda_import winmm ole32 oleaut32 comctl32 shell32 user32 advapi32)
 
-# Minimal stand-ins of the two screen-reader DLLs, so the 64-bit program can
-# start under wine64 (the Wine rig grows them into tracing stand-ins).
+# The Wine rig, with the 64-bit program: the screen-reader DLLs and the
+# virtual MIDI driver as stand-ins that report to the scenario runner.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  add_library(tvx_rig_channel STATIC wine/common/rig_channel.c)
+  target_include_directories(tvx_rig_channel PUBLIC wine/common)
+  target_compile_options(tvx_rig_channel PRIVATE -Wall -Wextra -Werror)
   foreach(reader jfwapi nvdaControllerClient32)
     add_library(${reader} SHARED wine/readers/${reader}.c wine/readers/${reader}.def)
     set_target_properties(${reader} PROPERTIES PREFIX "" OUTPUT_NAME ${reader})
     target_compile_options(${reader} PRIVATE -Wall -Wextra -Werror)
+    target_link_libraries(${reader} PRIVATE tvx_rig_channel)
     target_link_options(${reader} PRIVATE -static)
   endforeach()
+  add_library(winetvx SHARED wine/driver/winetvx.c wine/driver/winetvx.def)
+  set_target_properties(winetvx PROPERTIES PREFIX "" SUFFIX ".drv")
+  target_compile_options(winetvx PRIVATE -Wall -Wextra -Werror)
+  target_link_libraries(winetvx PRIVATE tvx_rig_channel winmm)
+  target_link_options(winetvx PRIVATE -static)
+  add_executable(tvx-rig wine/rig/tvx_rig.cpp tools/tvx-sim/scenario.cpp)
+  target_include_directories(tvx-rig PRIVATE tools/tvx-sim)
+  target_compile_options(tvx-rig PRIVATE ${TVX_WARNINGS})
+  target_link_libraries(tvx-rig PRIVATE tvx_rig_channel gdi32)
+  target_link_options(tvx-rig PRIVATE -static)
   add_executable(close-window wine/close_window.c)
   target_compile_options(close-window PRIVATE -Wall -Wextra -Werror)
   target_link_options(close-window PRIVATE -static)

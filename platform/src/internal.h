@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace standin {
 namespace detail {
@@ -17,4 +18,7 @@ void ResetKernel32();
 const std::string& ModuleFileName();
 
 }  // namespace detail
+
+void AppendMidiErrorTexts(std::vector<std::string>& texts);
+void AppendSystemMessages(std::vector<std::string>& texts);
 }  // namespace standin
