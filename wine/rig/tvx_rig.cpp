@@ -229,6 +229,40 @@ void SetReaders(const std::vector<std::string>& kinds) {
   RegCloseKey(key);
 }
 
+// --- the speech server ------------------------------------------------------------------
+
+const char* const kSayToolsDll = "C:\\TallyvoxLite\\saytools.dll";
+const char* const kSayToolsClass = "{5A17C0DE-7A11-4E5A-951D-536179546F6F}";
+
+void SetString(const std::string& path, const char* name, const std::string& value) {
+  HKEY key = nullptr;
+  RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(key);
+}
+
+// The server's states as its DLL reads them; "missing" is no program id.
+void SetSayTools(const std::string& state) {
+  static const char* const kStates[] = {"ok", "missing", "uncreatable", "no-dispatch", "unknown-name", "fails"};
+  DWORD value = 0;
+  for (DWORD i = 0; i < sizeof kStates / sizeof kStates[0]; ++i) {
+    if (state == kStates[i]) value = i;
+  }
+  HKEY key = nullptr;
+  RegCreateKeyExA(HKEY_CURRENT_USER, RIG_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  RegSetValueExA(key, "SayTools", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(key);
+  const std::string classKey = std::string("Software\\Classes\\CLSID\\") + kSayToolsClass;
+  SetString(classKey + "\\InprocServer32", nullptr, kSayToolsDll);
+  SetString(classKey + "\\InprocServer32", "ThreadingModel", "Apartment");
+  if (state == "missing") {
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Classes\\Say.Tools");
+  } else {
+    SetString("Software\\Classes\\Say.Tools\\CLSID", nullptr, kSayToolsClass);
+  }
+}
+
 void PumpMessages() {
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
@@ -481,6 +515,7 @@ int main(int argc, char** argv) {
   ClearKey(RIG_KEY);
   ClearKey(kProgramKey);
   SetReaders({});
+  SetSayTools("ok");
   midiPipe = CreateNamedPipeA(RIG_MIDI_PIPE, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
                               1, 1 << 16, 1 << 16, 0, nullptr);
   CloseHandle(CreateThread(nullptr, 0, AcceptDriver, nullptr, 0, nullptr));
@@ -507,7 +542,7 @@ int main(int argc, char** argv) {
     } else if (name == "reader") {
       SetReaders(args);
     } else if (name == "saytools") {
-      // The speech server's state is not driven here yet.
+      SetSayTools(args[0]);
     } else if (name == "start") {
       Start(folder);
     } else if (name == "daw" || name == "surface") {
