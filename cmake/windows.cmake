@@ -31,7 +31,7 @@ tvx_import_library(jfwapi src/speech/jfwapi.def)
 tvx_import_library(nvda src/speech/nvda_controller.def)
 
 add_executable(TallyvoxLite WIN32 ${TVX_PROGRAM_SOURCES} src/app/resources/tallyvox.rc)
-target_include_directories(TallyvoxLite PRIVATE src)
+target_include_directories(TallyvoxLite PRIVATE src ${CMAKE_BINARY_DIR}/generated)
 target_compile_options(TallyvoxLite PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TVX_WARNINGS}>)
 target_compile_definitions(TallyvoxLite PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_options(TallyvoxLite PRIVATE -static -Wl,--fatal-warnings)
