@@ -51,3 +51,17 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   target_compile_options(close-window PRIVATE -Wall -Wextra -Werror)
   target_link_options(close-window PRIVATE -static)
 endif()
+
+# The help file TVXLite.chm, compiled from help/ next to the program. chmcmd
+# writes beside its project file, so it works on a copy in the build tree.
+find_program(TVX_CHMCMD chmcmd REQUIRED)
+file(GLOB TVX_HELP_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/help/*)
+set(TVX_HELP_COPY ${CMAKE_CURRENT_BINARY_DIR}/help)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/TVXLite.chm
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${TVX_HELP_COPY}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/help ${TVX_HELP_COPY}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${TVX_HELP_COPY} ${TVX_CHMCMD} --verbosity 0 TVXLite.hhp
+  COMMAND ${CMAKE_COMMAND} -E copy ${TVX_HELP_COPY}/TVXLite.chm ${CMAKE_CURRENT_BINARY_DIR}/TVXLite.chm
+  DEPENDS ${TVX_HELP_SOURCES}
+  COMMENT "Compiling the help file TVXLite.chm")
+add_custom_target(help_file ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/TVXLite.chm)
