@@ -50,6 +50,11 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   add_executable(close-window wine/close_window.c)
   target_compile_options(close-window PRIVATE -Wall -Wextra -Werror)
   target_link_options(close-window PRIVATE -static)
+  # Drives the program's window, menu and dialogs under wine64.
+  add_executable(ui-check wine/ui_check.c wine/png_writer.c)
+  target_compile_options(ui-check PRIVATE -Wall -Wextra -Werror)
+  target_link_options(ui-check PRIVATE -static)
+  target_link_libraries(ui-check PRIVATE user32 gdi32 winmm version advapi32)
 endif()
 
 # The help file TVXLite.chm, compiled from help/ next to the program. chmcmd
