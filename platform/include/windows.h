@@ -225,11 +225,13 @@ HWND FindWindowA(LPCSTR className, LPCSTR title);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 
-// Dialogs. DialogBoxParamA returns the result given to EndDialog, 0 when the
-// dialog was destroyed with its owner, -1 when it could not be created.
+// Runs the dialog template modally; returns the result given to EndDialog,
+// 0 when the dialog went with its owner, -1 when it could not be created.
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure,
                         LPARAM param);
+// Ends a modal dialog once its procedure returns; DialogBoxParamA returns result.
 BOOL EndDialog(HWND dialog, INT_PTR result);
+// The control of the dialog with this id, or null.
 HWND GetDlgItem(HWND dialog, int id);
 // Gives the keyboard focus to window; returns the window that had it.
 HWND SetFocus(HWND window);

@@ -27,19 +27,35 @@ struct PortPath {
   void (SurfaceBridge::*closePath)();
 };
 
+// "DAW MIDI Setup".
 constexpr PortPath kDawToSurface{
-    IDC_DAW_IN_LIST,           IDC_SURFACE_OUT_LIST,          kDawMidiIn,
-    kMackieMidiOut,            &PortSettings::DawIn,          &PortSettings::SurfaceOut,
-    &SurfaceBridge::OpenDawInput, &SurfaceBridge::OpenSurfaceOutput, &SurfaceBridge::CloseDawToSurface};
+    IDC_DAW_IN_LIST,
+    IDC_SURFACE_OUT_LIST,
+    kDawMidiIn,
+    kMackieMidiOut,
+    &PortSettings::DawIn,
+    &PortSettings::SurfaceOut,
+    &SurfaceBridge::OpenDawInput,
+    &SurfaceBridge::OpenSurfaceOutput,
+    &SurfaceBridge::CloseDawToSurface,
+};
 
+// "MIDI Button Setup  ".
 constexpr PortPath kSurfaceToDaw{
-    IDC_SURFACE_IN_LIST,          IDC_DAW_OUT_LIST,           kMackieMidiIn,
-    kDawMidiOut,                  &PortSettings::SurfaceIn,   &PortSettings::DawOut,
-    &SurfaceBridge::OpenSurfaceInput, &SurfaceBridge::OpenDawOutput, &SurfaceBridge::CloseSurfaceToDaw};
+    IDC_SURFACE_IN_LIST,
+    IDC_DAW_OUT_LIST,
+    kMackieMidiIn,
+    kDawMidiOut,
+    &PortSettings::SurfaceIn,
+    &PortSettings::DawOut,
+    &SurfaceBridge::OpenSurfaceInput,
+    &SurfaceBridge::OpenDawOutput,
+    &SurfaceBridge::CloseSurfaceToDaw,
+};
 
 constexpr const char* kNoneItem = "None";
 constexpr const char* kOpenFailure = " failed to open.";
-// The failure message is bounded as its 2048-character buffer always was.
+// The failure message and its terminating zero fit in 2048 characters.
 constexpr std::size_t kFailureTextLimit = 2048;
 
 template <std::size_t N>
