@@ -16,10 +16,19 @@ void ExitProgram(HWND window) {
   PostMessageA(window, WM_CLOSE, 0, 0);
 }
 
+// After File/Exit the application object is gone while the window waits for
+// its WM_CLOSE; a setup command still queued then has no ports to set up.
+void RunSetupDialog(HWND window, int dialog, DLGPROC procedure, const char* failure);
+
 void RunDialog(HWND window, int dialog, DLGPROC procedure, const char* failure) {
   const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(dialog),
                                          window, procedure, 0);
   if (result == -1) MessageBoxA(window, failure, "Error!", MB_OK | MB_ICONINFORMATION);
+}
+
+void RunSetupDialog(HWND window, int dialog, DLGPROC procedure, const char* failure) {
+  if (theBridge == nullptr) return;
+  RunDialog(window, dialog, procedure, failure);
 }
 
 // Looked up in the program's own folder, whatever the current directory is.
@@ -43,10 +52,10 @@ void OnCommand(HWND window, WORD command) {
       ExitProgram(window);
       return;
     case IDM_OPTIONS_DAW_SETUP:
-      RunDialog(window, IDD_DAW_SETUP, DawSetupProc, "DAW setup dialog failed!");
+      RunSetupDialog(window, IDD_DAW_SETUP, DawSetupProc, "DAW setup dialog failed!");
       return;
     case IDM_OPTIONS_BUTTON_SETUP:
-      RunDialog(window, IDD_BUTTON_SETUP, ButtonSetupProc, "Button setup dialog failed!");
+      RunSetupDialog(window, IDD_BUTTON_SETUP, ButtonSetupProc, "Button setup dialog failed!");
       return;
     case IDM_HELP_TOPICS:
       OpenHelp();

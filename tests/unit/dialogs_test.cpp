@@ -152,6 +152,21 @@ TEST(DialogTemplateTest, TheAboutBoxClosesWithAnOkButtonOfIdOne) {
 
 using SetupDialogTest = RunningProgram;
 
+TEST_F(SetupDialogTest, ASetupCommandQueuedBehindFileExitDoesNothing) {
+  standin::AddMidiIn("In");
+  standin::AddMidiOut("Out");
+  StoreAll(0, 247, 247, 0);
+  Start();
+  TakeTrace();
+  HWND window = standin::FindProgramWindow("Tallyvox Lite");
+  standin::PostToWindow(window, WM_COMMAND, IDM_FILE_EXIT, 0);
+  standin::PostToWindow(window, WM_COMMAND, IDM_OPTIONS_DAW_SETUP, 0);
+  standin::PostToWindow(window, WM_COMMAND, IDM_OPTIONS_BUTTON_SETUP, 0);
+  ui.join();
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"close in \"In\"", "close out \"Out\""}));
+}
+
 TEST_F(SetupDialogTest, ListsHoldNoneThenEveryDeviceAndPreselectTheStoredOne) {
   struct Case {
     const char* what;
