@@ -8,8 +8,24 @@ endif()
 
 find_package(Threads REQUIRED)
 
+# The program's resources, compiled as for Windows, so the stand-in builds
+# its dialogs from the very templates the Windows program carries.
+find_program(TVX_WINDRES NAMES i686-w64-mingw32-windres x86_64-w64-mingw32-windres windres REQUIRED)
+set(TVX_RESOURCES ${CMAKE_CURRENT_BINARY_DIR}/tallyvox.res)
+set(TVX_RESOURCES_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/generated/program_resources.cpp)
+add_custom_command(OUTPUT ${TVX_RESOURCES}
+  COMMAND ${TVX_WINDRES} -O res -I ${CMAKE_CURRENT_BINARY_DIR}/generated
+          -i ${CMAKE_CURRENT_SOURCE_DIR}/src/app/resources/tallyvox.rc -o ${TVX_RESOURCES}
+  DEPENDS src/app/resources/tallyvox.rc src/app/resources/resource.h
+          ${CMAKE_CURRENT_BINARY_DIR}/generated/version.h
+  COMMENT "Compiling the program's resources")
+add_custom_command(OUTPUT ${TVX_RESOURCES_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${TVX_RESOURCES} -DOUTPUT=${TVX_RESOURCES_SOURCE}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/embed-resources.cmake
+  DEPENDS ${TVX_RESOURCES} cmake/embed-resources.cmake)
+
 file(GLOB TVX_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/src/*.cpp)
-add_library(tvx_platform STATIC ${TVX_PLATFORM_SOURCES})
+add_library(tvx_platform STATIC ${TVX_PLATFORM_SOURCES} ${TVX_RESOURCES_SOURCE})
 target_include_directories(tvx_platform PUBLIC platform/include platform PRIVATE src)
 target_compile_options(tvx_platform PRIVATE ${TVX_WARNINGS})
 target_link_libraries(tvx_platform PUBLIC Threads::Threads)

@@ -31,7 +31,7 @@ tvx_import_library(jfwapi src/speech/jfwapi.def)
 tvx_import_library(nvda src/speech/nvda_controller.def)
 
 add_executable(TallyvoxLite WIN32 ${TVX_PROGRAM_SOURCES} src/app/resources/tallyvox.rc)
-target_include_directories(TallyvoxLite PRIVATE src)
+target_include_directories(TallyvoxLite PRIVATE src ${CMAKE_BINARY_DIR}/generated)
 target_compile_options(TallyvoxLite PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TVX_WARNINGS}>)
 target_compile_definitions(TallyvoxLite PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_options(TallyvoxLite PRIVATE -static -Wl,--fatal-warnings)
@@ -69,4 +69,23 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   add_executable(close-window wine/close_window.c)
   target_compile_options(close-window PRIVATE -Wall -Wextra -Werror)
   target_link_options(close-window PRIVATE -static)
+  # Drives the program's window, menu and dialogs under wine64.
+  add_executable(ui-check wine/ui_check.c wine/png_writer.c)
+  target_compile_options(ui-check PRIVATE -Wall -Wextra -Werror)
+  target_link_options(ui-check PRIVATE -static)
+  target_link_libraries(ui-check PRIVATE user32 gdi32 winmm version advapi32)
 endif()
+
+# The help file TVXLite.chm, compiled from help/ next to the program. chmcmd
+# writes beside its project file, so it works on a copy in the build tree.
+find_program(TVX_CHMCMD chmcmd REQUIRED)
+file(GLOB TVX_HELP_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/help/*)
+set(TVX_HELP_COPY ${CMAKE_CURRENT_BINARY_DIR}/help)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/TVXLite.chm
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${TVX_HELP_COPY}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/help ${TVX_HELP_COPY}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${TVX_HELP_COPY} ${TVX_CHMCMD} --verbosity 0 TVXLite.hhp
+  COMMAND ${CMAKE_COMMAND} -E copy ${TVX_HELP_COPY}/TVXLite.chm ${CMAKE_CURRENT_BINARY_DIR}/TVXLite.chm
+  DEPENDS ${TVX_HELP_SOURCES}
+  COMMENT "Compiling the help file TVXLite.chm")
+add_custom_target(help_file ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/TVXLite.chm)

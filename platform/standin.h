@@ -110,6 +110,49 @@ void ProgramEnded();
 // Whether ProgramEnded was called since the last Reset.
 bool HasProgramEnded();
 
+// --- Dialogs -------------------------------------------------------------------
+// A dialog template of the program's compiled resources, as DialogBoxParamA
+// reads it. Control classes are named as Windows names them ("Button",
+// "Static", "ListBox"); texts are in the ANSI code page.
+struct DialogItem {
+  DWORD style = 0;
+  std::string className;
+  std::string text;
+  int id = 0;
+  short x = 0, y = 0, cx = 0, cy = 0;
+};
+struct DialogTemplate {
+  DWORD style = 0;
+  short x = 0, y = 0, cx = 0, cy = 0;
+  std::string title;
+  WORD pointSize = 0;
+  std::string font;
+  std::vector<DialogItem> items;
+};
+// The dialog template with this resource id; false when there is none.
+bool FindDialogTemplate(int id, DialogTemplate* found);
+// DialogBoxParamA fails (returns -1) from now on.
+void SetDialogCreationFails(bool fails);
+// The modal dialog open most recently and still open, or null.
+HWND OpenDialog();
+// The user selects item of the list box with this id in the dialog, as a
+// click or the arrow keys do (LBN_SELCHANGE follows). Nothing happens when
+// there is no such list or item.
+void SelectListItem(HWND dialog, int list, int item);
+// The user presses the button with this id in the dialog; for 2 (IDCANCEL)
+// also Escape and the close box. Posted, as the input would be.
+void PressDialogButton(HWND dialog, int id);
+// A dialog's title; the items and the selected item (-1 for none) of one of
+// its list boxes.
+std::string WindowTitle(HWND window);
+std::vector<std::string> ListItems(HWND dialog, int list);
+int ListSelection(HWND dialog, int list);
+// The control id of the window that has the keyboard focus; 0 when it is
+// not a control of a dialog, -1 when no window has it.
+int FocusedControlId();
+// The owner that the last message box was given.
+HWND LastMessageBoxOwner();
+
 // --- COM -------------------------------------------------------------------------
 // Whether CoInitialize has been called on the calling thread.
 bool ComInitializedOnThisThread();

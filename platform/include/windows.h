@@ -61,6 +61,7 @@ typedef StandInGdiObject* HMENU;
 typedef HKEY* PHKEY;
 
 #define MAKEINTRESOURCEA(i) (reinterpret_cast<LPSTR>(static_cast<std::uintptr_t>(static_cast<WORD>(i))))
+#define MAKEWPARAM(l, h) (static_cast<WPARAM>((static_cast<DWORD>(static_cast<WORD>(h)) << 16) | static_cast<WORD>(l)))
 #define LOWORD(l) (static_cast<WORD>(static_cast<DWORD_PTR>(l) & 0xffff))
 #define HIWORD(l) (static_cast<WORD>((static_cast<DWORD_PTR>(l) >> 16) & 0xffff))
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
@@ -73,12 +74,17 @@ typedef HKEY* PHKEY;
 #define ERROR_SUCCESS 0L
 #define ERROR_FILE_NOT_FOUND 2L
 #define ERROR_ACCESS_DENIED 5L
+#define ERROR_INVALID_PARAMETER 87L
+#define ERROR_MOD_NOT_FOUND 126L
 #define ERROR_MORE_DATA 234L
 #define ERROR_CANNOT_FIND_WND_CLASS 1407L
 #define ERROR_CLASS_ALREADY_EXISTS 1410L
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
 
 // kernel32
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
+// The program's own module when name is null.
+HMODULE GetModuleHandleA(LPCSTR name);
 DWORD GetLastError();
 void SetLastError(DWORD code);
 void Sleep(DWORD milliseconds);
@@ -122,6 +128,7 @@ LSTATUS RegCloseKey(HKEY key);
 
 // Windows and messages (user32).
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 
 struct POINT {
   LONG x;
@@ -159,10 +166,21 @@ typedef WORD ATOM;
 #define WM_SETFOCUS 0x0007
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
+#define WM_NEXTDLGCTL 0x0028
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
 #define SC_CLOSE 0xF060
+
+// List boxes and buttons.
+#define LB_ADDSTRING 0x0180
+#define LB_SETCURSEL 0x0186
+#define LB_GETCURSEL 0x0188
+#define LB_GETTEXT 0x0189
+#define LB_GETTEXTLEN 0x018A
+#define LB_ERR (-1)
+#define LBN_SELCHANGE 1
+#define BN_CLICKED 0
 
 #define WS_OVERLAPPED 0x00000000L
 #define WS_CAPTION 0x00C00000L
@@ -206,6 +224,17 @@ LRESULT DispatchMessageA(const MSG* msg);
 HWND FindWindowA(LPCSTR className, LPCSTR title);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+
+// Runs the dialog template modally; returns the result given to EndDialog,
+// 0 when the dialog went with its owner, -1 when it could not be created.
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure,
+                        LPARAM param);
+// Ends a modal dialog once its procedure returns; DialogBoxParamA returns result.
+BOOL EndDialog(HWND dialog, INT_PTR result);
+// The control of the dialog with this id, or null.
+HWND GetDlgItem(HWND dialog, int id);
+// Gives the keyboard focus to window; returns the window that had it.
+HWND SetFocus(HWND window);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 
 #endif

@@ -1,6 +1,7 @@
 // Shared between the stand-in's source files; not for the program.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ void ResetKernel32();
 
 // "C:\\TallyvoxLite\\TallyvoxLite.exe" unless a test set another.
 const std::string& ModuleFileName();
+
+// The program's compiled resources (a .res file), generated at build time.
+extern const unsigned char kProgramResources[];
+extern const std::size_t kProgramResourcesSize;
 
 }  // namespace detail
 

@@ -12,8 +12,11 @@
 #include "internal.h"
 #include "standin.h"
 
+struct StandInModule {};
+
 namespace {
 
+StandInModule programModule;
 const std::string kDefaultModuleFileName = "C:\\TallyvoxLite\\TallyvoxLite.exe";
 std::mutex kernelMutex;
 std::string moduleFileName = kDefaultModuleFileName;
@@ -82,6 +85,12 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
   std::memcpy(fileName, moduleFileName.data(), copied);
   fileName[copied] = '\0';
   return copied;
+}
+
+HMODULE GetModuleHandleA(LPCSTR name) {
+  if (name == nullptr) return &programModule;
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
 }
 
 DWORD GetLastError() { return lastError; }

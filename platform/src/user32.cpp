@@ -1,9 +1,11 @@
 // user32: window classes, windows, the user-interface thread's message queue
-// and loop, message boxes, and the top-level windows of the screen readers.
+// and loop, message boxes, modal dialogs with their list boxes and buttons,
+// the keyboard focus, and the top-level windows of the screen readers.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -20,6 +22,15 @@ struct StandInWindow {
   WNDPROC procedure = nullptr;
   bool alive = true;
   bool program = true;  // false for the screen readers' windows
+  HWND owner = nullptr;   // the window that owns a dialog
+  HWND parent = nullptr;  // the dialog that holds a control
+  int id = 0;             // a control's id
+  DWORD style = 0;
+  DLGPROC dialogProcedure = nullptr;
+  bool ended = false;  // EndDialog was called, with result
+  INT_PTR result = 0;
+  std::vector<std::string> items;  // a list box's items and selected item
+  int selection = LB_ERR;
 };
 
 struct StandInGdiObject {};
@@ -35,10 +46,27 @@ bool waitingForMessage = false;
 bool programEnded = false;
 bool registrationFails = false;
 bool creationFails = false;
+bool dialogCreationFails = false;
+HWND focused = nullptr;
+HWND lastBoxOwner = nullptr;
 
-StandInWindow jawsWindow{"JFW", "JAWS", nullptr, true, false};
-StandInWindow jawsModernWindow{"JFWUI2", "JAWS", nullptr, true, false};
-StandInWindow windowEyesWindow{"GWMExternalControl", "External Control", nullptr, true, false};
+constexpr const char* kDialogClass = "#32770";
+constexpr DWORD kTabStop = 0x00010000L;    // WS_TABSTOP
+constexpr DWORD kListNotifies = 0x0001L;  // LBS_NOTIFY
+// What the simulator's user does to a list box: select item wParam.
+constexpr UINT kUserSelects = 0x7F00;
+
+StandInWindow ReaderWindow(const char* className, const char* title) {
+  StandInWindow window;
+  window.className = className;
+  window.title = title;
+  window.program = false;
+  return window;
+}
+
+StandInWindow jawsWindow = ReaderWindow("JFW", "JAWS");
+StandInWindow jawsModernWindow = ReaderWindow("JFWUI2", "JAWS");
+StandInWindow windowEyesWindow = ReaderWindow("GWMExternalControl", "External Control");
 StandInGdiObject stockObject;
 
 bool Matches(const StandInWindow& window, LPCSTR className, LPCSTR title) {
@@ -67,6 +95,168 @@ const char* IconName(UINT type) {
     case MB_ICONINFORMATION: return "information";
     default: return "none";
   }
+}
+
+HWND ControlLocked(HWND dialog, int id) {
+  if (dialog == nullptr) return nullptr;
+  for (const auto& window : windows) {
+    if (window->alive && window->parent == dialog && window->id == id) return window.get();
+  }
+  return nullptr;
+}
+
+HWND ListLocked(HWND dialog, int id) {
+  HWND list = ControlLocked(dialog, id);
+  return list != nullptr && list->className == "ListBox" ? list : nullptr;
+}
+
+std::vector<HWND> DependentsLocked(HWND window, HWND StandInWindow::*link) {
+  std::vector<HWND> found;
+  for (const auto& other : windows) {
+    if (other->alive && other.get()->*link == window) found.push_back(other.get());
+  }
+  return found;
+}
+
+std::vector<HWND> Dependents(HWND window, HWND StandInWindow::*link) {
+  std::lock_guard<std::mutex> lock(userMutex);
+  return DependentsLocked(window, link);
+}
+
+LRESULT ListBoxCommand(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+  std::lock_guard<std::mutex> lock(userMutex);
+  std::vector<std::string>& items = list->items;
+  const auto item = static_cast<std::size_t>(wParam);
+  const bool valid = item < items.size();
+  switch (message) {
+    case LB_ADDSTRING:  // not sorted: added at the end
+      items.emplace_back(reinterpret_cast<LPCSTR>(lParam));
+      return static_cast<LRESULT>(items.size() - 1);
+    case LB_SETCURSEL:
+      if (static_cast<int>(wParam) == -1) list->selection = LB_ERR;
+      if (!valid) return LB_ERR;
+      list->selection = static_cast<int>(item);
+      return list->selection;
+    case LB_GETCURSEL:
+      return list->selection;
+    case LB_GETTEXTLEN:
+      return valid ? static_cast<LRESULT>(items[item].size()) : LB_ERR;
+    case LB_GETTEXT:
+      if (!valid) return LB_ERR;
+      std::memcpy(reinterpret_cast<char*>(lParam), items[item].c_str(), items[item].size() + 1);
+      return static_cast<LRESULT>(items[item].size());
+    default:
+      return 0;
+  }
+}
+
+// As a click or an arrow key selects: the dialog hears of it when the list
+// has LBS_NOTIFY.
+void UserSelects(HWND list, std::size_t item) {
+  bool notify = false;
+  {
+    std::lock_guard<std::mutex> lock(userMutex);
+    if (item >= list->items.size()) return;
+    list->selection = static_cast<int>(item);
+    notify = (list->style & kListNotifies) != 0;
+  }
+  if (notify) {
+    SendMessageA(list->parent, WM_COMMAND, MAKEWPARAM(list->id, LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+  }
+}
+
+LRESULT CALLBACK ListBoxProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case LB_ADDSTRING:
+    case LB_SETCURSEL:
+    case LB_GETCURSEL:
+    case LB_GETTEXTLEN:
+    case LB_GETTEXT:
+      return ListBoxCommand(list, message, wParam, lParam);
+    case kUserSelects:
+      UserSelects(list, static_cast<std::size_t>(wParam));
+      return 0;
+    default:
+      return DefWindowProcA(list, message, wParam, lParam);
+  }
+}
+
+// The system's part of every dialog: the program's dialog procedure first,
+// then what it leaves.
+LRESULT CALLBACK DialogWindowProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  DLGPROC procedure = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(userMutex);
+    procedure = dialog->dialogProcedure;
+  }
+  const INT_PTR handled = procedure(dialog, message, wParam, lParam);
+  if (message == WM_INITDIALOG || handled != FALSE) return handled;
+  if (message == WM_NEXTDLGCTL && LOWORD(lParam) != 0) SetFocus(reinterpret_cast<HWND>(wParam));
+  return 0;
+}
+
+HWND CreateDialogWindow(const standin::DialogTemplate& form, HWND owner, DLGPROC procedure) {
+  std::lock_guard<std::mutex> lock(userMutex);
+  windows.push_back(std::make_unique<StandInWindow>());
+  HWND dialog = windows.back().get();
+  dialog->className = kDialogClass;
+  dialog->title = form.title;
+  dialog->procedure = DialogWindowProcedure;
+  dialog->owner = owner;
+  dialog->style = form.style;
+  dialog->dialogProcedure = procedure;
+  for (const standin::DialogItem& item : form.items) {
+    windows.push_back(std::make_unique<StandInWindow>());
+    HWND control = windows.back().get();
+    control->className = item.className;
+    control->title = item.text;
+    control->procedure = item.className == "ListBox" ? ListBoxProcedure : DefWindowProcA;
+    control->parent = dialog;
+    control->id = item.id;
+    control->style = item.style;
+  }
+  return dialog;
+}
+
+HWND FirstTabStop(HWND dialog) {
+  std::lock_guard<std::mutex> lock(userMutex);
+  for (HWND control : DependentsLocked(dialog, &StandInWindow::parent)) {
+    if (control->style & kTabStop) return control;
+  }
+  return nullptr;
+}
+
+bool DialogOver(HWND dialog) {
+  std::lock_guard<std::mutex> lock(userMutex);
+  return dialog->ended || !dialog->alive;
+}
+
+// The dialog's own message loop, on the same queue as the program's loop,
+// so the simulator sees the user-interface thread idle in it. A quit
+// message ends it and is posted again for the loop outside.
+INT_PTR RunModalLoop(HWND dialog) {
+  MSG message = {};
+  while (!DialogOver(dialog)) {
+    if (GetMessageA(&message, nullptr, 0, 0) == 0) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      break;
+    }
+    DispatchMessageA(&message);
+  }
+  bool destroyed = false;
+  INT_PTR result = 0;
+  HWND owner = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(userMutex);
+    destroyed = !dialog->alive;
+    result = dialog->ended ? dialog->result : 0;
+    owner = dialog->owner;
+  }
+  if (destroyed) return 0;
+  DestroyWindow(dialog);
+  SetFocus(owner);
+  return result;
 }
 
 }  // namespace
@@ -116,6 +306,66 @@ bool HasProgramEnded() {
   return programEnded;
 }
 
+void SetDialogCreationFails(bool fails) {
+  std::lock_guard<std::mutex> lock(userMutex);
+  dialogCreationFails = fails;
+}
+
+HWND OpenDialog() {
+  std::lock_guard<std::mutex> lock(userMutex);
+  for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
+    if ((*window)->alive && (*window)->className == kDialogClass) return window->get();
+  }
+  return nullptr;
+}
+
+void SelectListItem(HWND dialog, int list, int item) {
+  HWND box = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(userMutex);
+    box = ListLocked(dialog, list);
+  }
+  if (box != nullptr && item >= 0) PostToWindow(box, kUserSelects, static_cast<WPARAM>(item), 0);
+}
+
+void PressDialogButton(HWND dialog, int id) {
+  if (dialog == nullptr) return;
+  HWND button = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(userMutex);
+    button = ControlLocked(dialog, id);
+  }
+  PostToWindow(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+std::string WindowTitle(HWND window) {
+  std::lock_guard<std::mutex> lock(userMutex);
+  return window != nullptr ? window->title : std::string();
+}
+
+std::vector<std::string> ListItems(HWND dialog, int list) {
+  std::lock_guard<std::mutex> lock(userMutex);
+  HWND box = ListLocked(dialog, list);
+  return box != nullptr ? box->items : std::vector<std::string>();
+}
+
+int ListSelection(HWND dialog, int list) {
+  std::lock_guard<std::mutex> lock(userMutex);
+  HWND box = ListLocked(dialog, list);
+  return box != nullptr ? box->selection : LB_ERR;
+}
+
+int FocusedControlId() {
+  std::lock_guard<std::mutex> lock(userMutex);
+  if (focused == nullptr) return -1;
+  return focused->parent != nullptr ? focused->id : 0;
+}
+
+HWND LastMessageBoxOwner() {
+  std::lock_guard<std::mutex> lock(userMutex);
+  return lastBoxOwner;
+}
+
 namespace detail {
 void ResetUser32() {
   std::lock_guard<std::mutex> lock(userMutex);
@@ -126,6 +376,9 @@ void ResetUser32() {
   programEnded = false;
   registrationFails = false;
   creationFails = false;
+  dialogCreationFails = false;
+  focused = nullptr;
+  lastBoxOwner = nullptr;
 }
 }  // namespace detail
 }  // namespace standin
@@ -191,12 +444,16 @@ BOOL ShowWindow(HWND window, int show) {
 
 BOOL UpdateWindow(HWND window) { return ProcedureOf(window) != nullptr ? TRUE : FALSE; }
 
+// Owned dialogs go first; a dialog's controls after the dialog itself.
 BOOL DestroyWindow(HWND window) {
   WNDPROC procedure = ProcedureOf(window);
   if (procedure == nullptr) return FALSE;
+  for (HWND owned : Dependents(window, &StandInWindow::owner)) DestroyWindow(owned);
   procedure(window, WM_DESTROY, 0, 0);
+  for (HWND control : Dependents(window, &StandInWindow::parent)) DestroyWindow(control);
   std::lock_guard<std::mutex> lock(userMutex);
   window->alive = false;
+  if (focused == window) focused = nullptr;
   return TRUE;
 }
 
@@ -269,8 +526,59 @@ HWND FindWindowA(LPCSTR className, LPCSTR title) {
 }
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  (void)owner;
+  {
+    std::lock_guard<std::mutex> lock(userMutex);
+    lastBoxOwner = owner;
+  }
   standin::Trace("box " + standin::Quote(caption != nullptr ? caption : "Error") + " " +
                  standin::Quote(text != nullptr ? text : "") + " " + IconName(type));
   return IDOK;
+}
+
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure,
+                        LPARAM param) {
+  (void)instance;
+  const auto id = reinterpret_cast<std::uintptr_t>(templateName);
+  standin::DialogTemplate form;
+  bool fails = false;
+  {
+    std::lock_guard<std::mutex> lock(userMutex);
+    fails = dialogCreationFails;
+  }
+  if (fails || procedure == nullptr || id > 0xFFFF ||
+      !standin::FindDialogTemplate(static_cast<int>(id), &form)) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return -1;
+  }
+  HWND dialog = CreateDialogWindow(form, owner, procedure);
+  standin::Trace("dialog " + standin::Quote(form.title));
+  // TRUE from WM_INITDIALOG asks for the focus on the first tab stop.
+  HWND firstTabStop = FirstTabStop(dialog);
+  if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTabStop), param) != FALSE &&
+      firstTabStop != nullptr) {
+    SetFocus(firstTabStop);
+  }
+  const INT_PTR result = RunModalLoop(dialog);
+  standin::Trace("end-dialog " + standin::Quote(form.title) + " " + std::to_string(result));
+  return result;
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+  std::lock_guard<std::mutex> lock(userMutex);
+  if (dialog == nullptr || !dialog->alive || dialog->className != kDialogClass) return FALSE;
+  dialog->ended = true;
+  dialog->result = result;
+  return TRUE;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+  std::lock_guard<std::mutex> lock(userMutex);
+  return ControlLocked(dialog, id);
+}
+
+HWND SetFocus(HWND window) {
+  std::lock_guard<std::mutex> lock(userMutex);
+  HWND previous = focused;
+  if (window == nullptr || (window->alive && window->program)) focused = window;
+  return previous;
 }

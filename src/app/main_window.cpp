@@ -1,6 +1,74 @@
 #include <windows.h>
+#include <shellapi.h>
 
+#include "app/dialogs.h"
+#include "app/resources/resource.h"
 #include "app/surface_bridge.h"
+
+namespace {
+
+constexpr const char* kHelpFile = "TVXLite.chm";
+
+// The ports are closed before the window goes, since the input callbacks
+// use the application object until their port is closed.
+void ExitProgram(HWND window) {
+  DestroyBridge();
+  PostMessageA(window, WM_CLOSE, 0, 0);
+}
+
+// After File/Exit the application object is gone while the window waits for
+// its WM_CLOSE; a setup command still queued then has no ports to set up.
+void RunSetupDialog(HWND window, int dialog, DLGPROC procedure, const char* failure);
+
+void RunDialog(HWND window, int dialog, DLGPROC procedure, const char* failure) {
+  const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(dialog),
+                                         window, procedure, 0);
+  if (result == -1) MessageBoxA(window, failure, "Error!", MB_OK | MB_ICONINFORMATION);
+}
+
+void RunSetupDialog(HWND window, int dialog, DLGPROC procedure, const char* failure) {
+  if (theBridge == nullptr) return;
+  RunDialog(window, dialog, procedure, failure);
+}
+
+// Looked up in the program's own folder, whatever the current directory is.
+// A missing file is reported by the shell itself.
+void OpenHelp() {
+  SHELLEXECUTEINFOA request = {};
+  request.cbSize = sizeof(request);
+  request.fMask = 0;
+  request.hwnd = nullptr;
+  request.lpVerb = "open";
+  request.lpFile = kHelpFile;
+  request.lpParameters = nullptr;
+  request.lpDirectory = programFolder.c_str();
+  request.nShow = SW_SHOWNORMAL;
+  ShellExecuteExA(&request);
+}
+
+void OnCommand(HWND window, WORD command) {
+  switch (command) {
+    case IDM_FILE_EXIT:
+      ExitProgram(window);
+      return;
+    case IDM_OPTIONS_DAW_SETUP:
+      RunSetupDialog(window, IDD_DAW_SETUP, DawSetupProc, "DAW setup dialog failed!");
+      return;
+    case IDM_OPTIONS_BUTTON_SETUP:
+      RunSetupDialog(window, IDD_BUTTON_SETUP, ButtonSetupProc, "Button setup dialog failed!");
+      return;
+    case IDM_HELP_TOPICS:
+      OpenHelp();
+      return;
+    case IDM_HELP_ABOUT:
+      RunDialog(window, IDD_ABOUT, AboutProc, "Help|About dialog failed!");
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -12,6 +80,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
+      return 0;
+    case WM_COMMAND:
+      OnCommand(window, LOWORD(wParam));
       return 0;
     default:
       return DefWindowProcA(window, message, wParam, lParam);

@@ -37,6 +37,11 @@ SurfaceBridge::~SurfaceBridge() {
   CloseAllPorts();
 }
 
+void DestroyBridge() {
+  delete theBridge;
+  theBridge = nullptr;
+}
+
 void SurfaceBridge::LoadPortSettings() {
   portSettings.dawInDevice = ReadPortSetting(kDawMidiIn);
   portSettings.dawOutDevice = ReadPortSetting(kDawMidiOut);

@@ -157,6 +157,10 @@ class SurfaceBridge {
 // The single application object; null after File/Exit destroyed it.
 extern SurfaceBridge* theBridge;
 
+// Destroys the application object, which closes all four ports, and clears
+// theBridge. Nothing when it is already gone.
+void DestroyBridge();
+
 // The folder of the program's own file, ending in a backslash.
 extern std::string programFolder;
 

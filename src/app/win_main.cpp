@@ -44,11 +44,6 @@ void OpenStoredPorts(SurfaceBridge& bridge) {
   if (settings.SurfaceIn() != NoDevice) bridge.OpenSurfaceInput(settings.SurfaceIn());
 }
 
-void DestroyBridge() {
-  delete theBridge;
-  theBridge = nullptr;
-}
-
 int RunMessageLoop() {
   MSG message = {};
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {

@@ -5,7 +5,7 @@ set -e
 exe=$1
 imports=$(i686-w64-mingw32-objdump -p "$exe")
 fail=0
-for dll in jfwapi.dll nvdaControllerClient32.dll winmm.dll ole32.dll user32.dll advapi32.dll comctl32.dll; do
+for dll in jfwapi.dll nvdaControllerClient32.dll winmm.dll ole32.dll user32.dll advapi32.dll comctl32.dll shell32.dll; do
   printf '%s\n' "$imports" | grep -qi "DLL Name: $dll" || { echo "missing import of $dll"; fail=1; }
 done
 for name in JFWSayString JFWRunScript nvdaController_testIfRunning nvdaController_cancelSpeech \

@@ -75,8 +75,10 @@ class Simulation {
       standin::DeliverEvent(PortInput(args[0] == "daw"), static_cast<UINT>(std::stoul(args[1])));
     } else if (name == "menu") {
       PostToMainWindow(WM_COMMAND, static_cast<WPARAM>(std::stoul(args[0])));
-    } else if (name == "select" || name == "press") {
-      // No dialog of the program handles these yet.
+    } else if (name == "select") {
+      standin::SelectListItem(standin::OpenDialog(), std::stoi(args[0]), std::stoi(args[1]));
+    } else if (name == "press") {
+      standin::PressDialogButton(standin::OpenDialog(), std::stoi(args[0]));
     } else if (name == "close") {
       CloseMainWindow();
     }

@@ -1,0 +1,22 @@
+// The About box and the two port setup dialogs, each run modally from the
+// main window's menu.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// "DAW MIDI Setup": the path from the DAW to the surface.
+INT_PTR CALLBACK DawSetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// "MIDI Button Setup  ": the path from the surface to the DAW.
+INT_PTR CALLBACK ButtonSetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Fill one list with "None" and the system's MIDI input (output) devices,
+// then preselect the stored device; see PreselectDevice in the source.
+void FillInputList(HWND dialog, int list, std::uint8_t stored);
+void FillOutputList(HWND dialog, int list, std::uint8_t stored);
+
+// Gives the keyboard focus to one control of the dialog.
+void FocusControl(HWND dialog, HWND control);

@@ -1,0 +1,574 @@
+/* ui-check PROGRAM SHOTS: drives the Windows program as a keyboard user
+   would and checks what a screen reader finds in its windows.
+
+   Reads the menu and the version information from PROGRAM's resources
+   (Wine lets no other process read a window's menu), starts PROGRAM in the
+   current directory, opens every dialog through the menu with the keyboard,
+   reads each dialog's title, controls, texts, list items and focus, closes
+   it with Cancel, Escape and OK, opens the About box and the help file,
+   ends the program with File/Exit, and writes PNG screenshots of the main
+   window, the Options menu, the three dialogs and the help window into the
+   folder SHOTS. Prints one line per
+   check; exits 0 when every check passed. */
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "png_writer.h"
+
+static int failures;
+static char shots[MAX_PATH];
+
+static void Check(int ok, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  printf(ok ? "ok    " : "FAIL  ");
+  vprintf(format, args);
+  printf("\n");
+  fflush(stdout);
+  va_end(args);
+  if (!ok) ++failures;
+}
+
+/* --- Waiting ------------------------------------------------------------ */
+
+typedef BOOL (*Condition)(const void* arg);
+
+static BOOL WaitFor(Condition condition, const void* arg, DWORD milliseconds) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (condition(arg)) return TRUE;
+    if (GetTickCount() - start > milliseconds) return FALSE;
+    Sleep(50);
+  }
+}
+
+static BOOL WindowGone(const void* window) { return !IsWindow((HWND)window); }
+
+struct DialogSearch {
+  HWND owner;
+  const char* title;
+  HWND found;
+};
+
+static BOOL CALLBACK MatchDialog(HWND window, LPARAM param) {
+  struct DialogSearch* search = (struct DialogSearch*)param;
+  char className[64] = "";
+  char title[256] = "";
+  GetClassNameA(window, className, sizeof className);
+  GetWindowTextA(window, title, sizeof title);
+  if (strcmp(className, "#32770") == 0 && IsWindowVisible(window) &&
+      GetWindow(window, GW_OWNER) == search->owner && strcmp(title, search->title) == 0) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+static BOOL DialogShown(const void* arg) {
+  struct DialogSearch* search = (struct DialogSearch*)arg;
+  search->found = NULL;
+  EnumWindows(MatchDialog, (LPARAM)search);
+  return search->found != NULL;
+}
+
+/* The dialog with this title that owner owns, once it is shown. */
+static HWND WaitForDialog(HWND owner, const char* title) {
+  struct DialogSearch search = {owner, title, NULL};
+  WaitFor(DialogShown, &search, 10000);
+  return search.found;
+}
+
+static HWND FocusOf(HWND window) {
+  GUITHREADINFO info;
+  memset(&info, 0, sizeof info);
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, NULL), &info)) return NULL;
+  return info.hwndFocus;
+}
+
+struct FocusWait {
+  HWND window;
+  HWND wanted;
+};
+
+static BOOL FocusIs(const void* arg) {
+  const struct FocusWait* wait = (const struct FocusWait*)arg;
+  return FocusOf(wait->window) == wait->wanted;
+}
+
+static BOOL WaitForFocus(HWND window, HWND wanted) {
+  struct FocusWait wait = {window, wanted};
+  return WaitFor(FocusIs, &wait, 3000);
+}
+
+/* --- Keyboard ------------------------------------------------------------- */
+
+static void Key(WORD key, BOOL up) {
+  INPUT input;
+  memset(&input, 0, sizeof input);
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &input, sizeof input);
+}
+
+static void Tap(WORD key) {
+  Key(key, FALSE);
+  Key(key, TRUE);
+  Sleep(100);
+}
+
+static void AltTap(WORD key) {
+  Key(VK_MENU, FALSE);
+  Tap(key);
+  Key(VK_MENU, TRUE);
+  Sleep(200);
+}
+
+static void Foreground(HWND window) {
+  SetForegroundWindow(window);
+  Sleep(200);
+}
+
+/* --- Screenshots ------------------------------------------------------- */
+
+static void ScreenshotOf(RECT rect, const char* name) {
+  char path[MAX_PATH];
+  Sleep(300); /* let the windows finish painting */
+  snprintf(path, sizeof path, "%s\\%s", shots, name);
+  Check(WriteScreenPng(rect, path), "screenshot %s", name);
+}
+
+static void Screenshot(HWND window, const char* name) {
+  RECT rect;
+  GetWindowRect(window, &rect);
+  ScreenshotOf(rect, name);
+}
+
+/* --- The menu and the version, from the program's resources ------------------ */
+
+struct MenuItem {
+  const char* text;
+  UINT id;
+};
+struct MenuPopup {
+  const char* text;
+  struct MenuItem items[2];
+  int count;
+};
+static const struct MenuPopup kMenu[] = {
+    {"&File", {{"E&xit", 210}}, 1},
+    {"&Options", {{"&Buttons setup...", 212}, {"&DAW setup...", 211}}, 2},
+    {"&Help", {{"&Help Topics......", 213}, {"&About......", 214}}, 2},
+};
+
+static void CheckMenu(HMODULE program) {
+  HMENU menu = LoadMenuA(program, MAKEINTRESOURCEA(100));
+  char text[128];
+  int popup;
+  Check(menu != NULL, "menu 100 is in the program");
+  if (menu == NULL) return;
+  Check(GetMenuItemCount(menu) == 3, "menu 100 has 3 menus (%d)", GetMenuItemCount(menu));
+  for (popup = 0; popup < 3 && popup < GetMenuItemCount(menu); ++popup) {
+    HMENU sub = GetSubMenu(menu, popup);
+    int item;
+    GetMenuStringA(menu, popup, text, sizeof text, MF_BYPOSITION);
+    Check(strcmp(text, kMenu[popup].text) == 0, "menu %d is \"%s\" (\"%s\")", popup, kMenu[popup].text, text);
+    Check(sub != NULL && GetMenuItemCount(sub) == kMenu[popup].count, "menu \"%s\" has %d items",
+          kMenu[popup].text, kMenu[popup].count);
+    for (item = 0; sub != NULL && item < kMenu[popup].count && item < GetMenuItemCount(sub); ++item) {
+      UINT id = GetMenuItemID(sub, item);
+      GetMenuStringA(sub, item, text, sizeof text, MF_BYPOSITION);
+      Check(strcmp(text, kMenu[popup].items[item].text) == 0 && id == kMenu[popup].items[item].id,
+            "item \"%s\" %u (\"%s\" %u)", kMenu[popup].items[item].text, kMenu[popup].items[item].id, text, id);
+    }
+  }
+  DestroyMenu(menu);
+}
+
+static void CheckVersion(const char* path) {
+  static char data[8192];
+  DWORD handle = 0;
+  DWORD size = GetFileVersionInfoSizeA(path, &handle);
+  const char* product = "";
+  const char* version = "";
+  char* value = NULL;
+  UINT length = 0;
+  VS_FIXEDFILEINFO* fixed = NULL;
+  Check(size > 0 && size <= sizeof data && GetFileVersionInfoA(path, 0, sizeof data, data),
+        "version information is in the program");
+  if (size == 0 || size > sizeof data) return;
+  if (VerQueryValueA(data, "\\StringFileInfo\\040904E4\\ProductName", (void**)&value, &length)) product = value;
+  Check(strcmp(product, "Tallyvox Lite") == 0, "product name \"%s\"", product);
+  if (VerQueryValueA(data, "\\StringFileInfo\\040904E4\\FileVersion", (void**)&value, &length)) version = value;
+  Check(version[0] != '\0', "file version \"%s\"", version);
+  if (!VerQueryValueA(data, "\\", (void**)&fixed, &length)) fixed = NULL;
+  Check(fixed != NULL && fixed->dwFileVersionMS != 0, "fixed file version %u.%u.%u",
+        fixed ? HIWORD(fixed->dwFileVersionMS) : 0, fixed ? LOWORD(fixed->dwFileVersionMS) : 0,
+        fixed ? HIWORD(fixed->dwFileVersionLS) : 0);
+}
+
+/* --- The registry ------------------------------------------------------------ */
+
+static DWORD StoredPort(const char* name) {
+  DWORD value = 0xFFFFFFFF;
+  DWORD size = sizeof value;
+  RegGetValueA(HKEY_CURRENT_USER, "SOFTWARE\\Velbrook\\Tallyvox\\MCU", name, RRF_RT_REG_DWORD, NULL,
+               &value, &size);
+  return value;
+}
+
+/* --- The setup dialogs --------------------------------------------------- */
+
+struct SetupDialog {
+  WORD menuKey;
+  const char* title;
+  int inputList;
+  int outputList;
+  const char* inputSetting;
+  const char* outputSetting;
+  const char* shot;
+};
+
+static const struct SetupDialog kSetupDialogs[] = {
+    {'D', "DAW MIDI Setup", 111, 113, "DAW MIDI In", "Mackie MIDI Out", "daw-setup.png"},
+    {'B', "MIDI Button Setup  ", 115, 117, "Mackie MIDI In", "DAW MIDI Out", "button-setup.png"},
+};
+
+static void DeviceName(BOOL input, UINT device, char* name, size_t size) {
+  if (input) {
+    MIDIINCAPSA caps;
+    memset(&caps, 0, sizeof caps);
+    midiInGetDevCapsA(device, &caps, sizeof caps);
+    snprintf(name, size, "%s", caps.szPname);
+  } else {
+    MIDIOUTCAPSA caps;
+    memset(&caps, 0, sizeof caps);
+    midiOutGetDevCapsA(device, &caps, sizeof caps);
+    snprintf(name, size, "%s", caps.szPname);
+  }
+}
+
+/* A list item's text. Asked for in UTF-16: Wine hands another process's
+   LB_GETTEXT back unconverted when asked for the ANSI text. */
+static void ItemText(HWND list, WPARAM item, char* text, int size) {
+  WCHAR wide[256];
+  LRESULT length = SendMessageW(list, LB_GETTEXTLEN, item, 0);
+  text[0] = '\0';
+  if (length < 0 || length >= 256) return;
+  SendMessageW(list, LB_GETTEXT, item, (LPARAM)wide);
+  wide[length] = 0;
+  WideCharToMultiByte(CP_ACP, 0, wide, -1, text, size, NULL, NULL);
+}
+
+/* "None", then every device of the kind in the system's order; a stored
+   247 preselects the first device, if there is one. */
+static void CheckList(HWND list, BOOL input, DWORD stored) {
+  UINT devices = input ? midiInGetNumDevs() : midiOutGetNumDevs();
+  LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+  LRESULT selected = SendMessageA(list, LB_GETCURSEL, 0, 0);
+  LRESULT wanted = 0;
+  char text[256];
+  UINT i;
+  Check(count == (LRESULT)devices + 1, "list %d holds None and %u devices (%ld items)",
+        GetDlgCtrlID(list), devices, (long)count);
+  ItemText(list, 0, text, sizeof text);
+  Check(count > 0 && strcmp(text, "None") == 0, "list %d begins with \"None\"", GetDlgCtrlID(list));
+  for (i = 0; i < devices && (LRESULT)i + 1 < count; ++i) {
+    char name[64];
+    DeviceName(input, i, name, sizeof name);
+    ItemText(list, i + 1, text, sizeof text);
+    Check(strcmp(text, name) == 0, "list %d item %u is \"%s\" (\"%s\")", GetDlgCtrlID(list), i + 1, name, text);
+  }
+  if (stored == 247) wanted = devices > 0 ? 1 : 0;
+  else wanted = stored < devices ? (LRESULT)stored + 1 : 0;
+  Check(selected == wanted, "list %d preselects item %ld (%ld)", GetDlgCtrlID(list), (long)wanted, (long)selected);
+}
+
+struct Control {
+  int id;
+  const char* className;
+  const char* text;
+};
+
+static void CheckControls(HWND dialog, const struct SetupDialog* setup) {
+  const struct Control expected[] = {
+      {110, "Static", "MIDI &In port:"}, {setup->inputList, "ListBox", ""},
+      {112, "Static", "MIDI &Out port:"}, {setup->outputList, "ListBox", ""},
+      {IDOK, "Button", "OK"}, {IDCANCEL, "Button", "Cancel"}};
+  HWND control = GetWindow(dialog, GW_CHILD);
+  LONG style = GetWindowLongA(dialog, GWL_STYLE);
+  LONG wanted = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  int i;
+  Check((style & wanted) == wanted, "\"%s\" is a modal popup with caption and close box", setup->title);
+  /* The children in z-order are the controls in tab order. */
+  for (i = 0; i < 6; ++i) {
+    char className[64] = "";
+    char text[128] = "";
+    if (control == NULL) break;
+    GetClassNameA(control, className, sizeof className);
+    GetWindowTextA(control, text, sizeof text);
+    Check(GetDlgCtrlID(control) == expected[i].id && lstrcmpiA(className, expected[i].className) == 0 &&
+              strcmp(text, expected[i].text) == 0,
+          "control %d is %d %s \"%s\" (%d %s \"%s\")", i + 1, expected[i].id, expected[i].className,
+          expected[i].text, GetDlgCtrlID(control), className, text);
+    control = GetWindow(control, GW_HWNDNEXT);
+  }
+  Check(i == 6 && control == NULL, "\"%s\" has exactly six controls", setup->title);
+  Check((GetWindowLongA(GetDlgItem(dialog, setup->inputList), GWL_STYLE) & LBS_SORT) == 0 &&
+            (GetWindowLongA(GetDlgItem(dialog, setup->outputList), GWL_STYLE) & LBS_SORT) == 0,
+        "the lists are not sorted");
+}
+
+static HWND OpenSetup(HWND main, const struct SetupDialog* setup) {
+  HWND dialog;
+  Foreground(main);
+  AltTap('O');
+  Tap(setup->menuKey);
+  dialog = WaitForDialog(main, setup->title);
+  Check(dialog != NULL, "Alt+O, %c opens \"%s\"", setup->menuKey, setup->title);
+  return dialog;
+}
+
+/* Presses a button as a click does, and waits for the dialog to go. */
+static BOOL PressButton(HWND dialog, int id) {
+  PostMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+  return WaitFor(WindowGone, dialog, 10000);
+}
+
+static BOOL CALLBACK MatchErrorBox(HWND window, LPARAM param) {
+  struct DialogSearch* search = (struct DialogSearch*)param;
+  char title[64] = "";
+  GetWindowTextA(window, title, sizeof title);
+  if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == search->owner && strcmp(title, "Error!") == 0) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+/* A message box's text: its one static control with text. */
+static void BoxText(HWND box, char* text, int size) {
+  HWND control;
+  text[0] = '\0';
+  for (control = GetWindow(box, GW_CHILD); control != NULL; control = GetWindow(control, GW_HWNDNEXT)) {
+    char className[64] = "";
+    GetClassNameA(control, className, sizeof className);
+    if (lstrcmpiA(className, "Static") == 0 && GetWindowTextLengthA(control) > 0) {
+      GetWindowTextA(control, text, size);
+      return;
+    }
+  }
+}
+
+/* OK on a dialog: a device that fails to open shows a box owned by the
+   dialog; each box is read and answered, and its port keeps its stored
+   choice. */
+static void ConfirmSetup(HWND dialog, const struct SetupDialog* setup) {
+  int lists[2] = {setup->outputList, setup->inputList};
+  const char* settings[2] = {setup->outputSetting, setup->inputSetting};
+  DWORD before[2];
+  LRESULT chosen[2];
+  char names[2][256];
+  BOOL failed[2] = {FALSE, FALSE};
+  DWORD start = GetTickCount();
+  int i;
+  for (i = 0; i < 2; ++i) {
+    HWND list = GetDlgItem(dialog, lists[i]);
+    before[i] = StoredPort(settings[i]);
+    chosen[i] = SendMessageA(list, LB_GETCURSEL, 0, 0);
+    names[i][0] = '\0';
+    ItemText(list, chosen[i], names[i], sizeof names[i]);
+  }
+  PostMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+  while (IsWindow(dialog) && GetTickCount() - start < 10000) {
+    struct DialogSearch search = {dialog, NULL, NULL};
+    char text[512] = "";
+    EnumWindows(MatchErrorBox, (LPARAM)&search);
+    if (search.found == NULL) {
+      Sleep(50);
+      continue;
+    }
+    BoxText(search.found, text, sizeof text);
+    printf("      box \"Error!\" \"%s\"\n", text);
+    for (i = 0; i < 2; ++i) {
+      char expected[300];
+      snprintf(expected, sizeof expected, "%s failed to open.", names[i]);
+      if (strcmp(text, expected) == 0) failed[i] = TRUE;
+    }
+    PostMessageA(search.found, WM_COMMAND, IDOK, 0);
+    WaitFor(WindowGone, search.found, 5000);
+  }
+  Check(!IsWindow(dialog), "OK closes \"%s\"", setup->title);
+  for (i = 0; i < 2; ++i) {
+    DWORD wanted = chosen[i] == 0 ? 247 : failed[i] ? before[i] : (DWORD)(chosen[i] - 1);
+    DWORD stored = StoredPort(settings[i]);
+    Check(stored == wanted, "OK stores %lu for \"%s\" (%lu)", (unsigned long)wanted, settings[i],
+          (unsigned long)stored);
+  }
+}
+
+static void CheckSetupDialog(HWND main, const struct SetupDialog* setup) {
+  HWND dialog = OpenSetup(main, setup);
+  HWND input, output;
+  if (dialog == NULL) return;
+  input = GetDlgItem(dialog, setup->inputList);
+  output = GetDlgItem(dialog, setup->outputList);
+  CheckControls(dialog, setup);
+  CheckList(input, TRUE, StoredPort(setup->inputSetting));
+  CheckList(output, FALSE, StoredPort(setup->outputSetting));
+  Check(WaitForFocus(dialog, input), "the focus starts in the MIDI In port list");
+  Foreground(dialog);
+  AltTap('O');
+  Check(WaitForFocus(dialog, output), "Alt+O moves the focus to the MIDI Out port list");
+  AltTap('I');
+  Check(WaitForFocus(dialog, input), "Alt+I moves the focus back to the MIDI In port list");
+  Screenshot(dialog, setup->shot);
+  Check(PressButton(dialog, IDCANCEL), "Cancel closes \"%s\"", setup->title);
+
+  dialog = OpenSetup(main, setup);
+  if (dialog == NULL) return;
+  Foreground(dialog);
+  Tap(VK_ESCAPE);
+  Check(WaitFor(WindowGone, dialog, 5000), "Escape closes \"%s\"", setup->title);
+
+  dialog = OpenSetup(main, setup);
+  if (dialog != NULL) ConfirmSetup(dialog, setup);
+}
+
+/* --- The About box ------------------------------------------------------------ */
+
+static void CheckAbout(HWND main) {
+  HWND about, ok;
+  char text[64] = "";
+  Foreground(main);
+  AltTap('H');
+  Tap('A');
+  about = WaitForDialog(main, "About Tallyvox Lite");
+  Check(about != NULL, "Alt+H, A opens \"About Tallyvox Lite\"");
+  if (about == NULL) return;
+  ok = GetDlgItem(about, IDOK);
+  GetWindowTextA(ok, text, sizeof text);
+  Check(ok != NULL && strcmp(text, "OK") == 0, "the About box has the button OK with id 1");
+  Check(WaitForFocus(about, ok), "the focus starts on OK");
+  Screenshot(about, "about.png");
+  Foreground(about);
+  Tap(VK_ESCAPE);
+  Sleep(500);
+  Check(IsWindow(about) && IsWindowVisible(about), "Escape leaves the About box open");
+  PostMessageA(about, WM_SYSCOMMAND, SC_CLOSE, 0);
+  Sleep(500);
+  Check(IsWindow(about) && IsWindowVisible(about), "the close box leaves the About box open");
+  Foreground(about);
+  Tap(VK_RETURN);
+  Check(WaitFor(WindowGone, about, 5000), "Enter on OK closes the About box");
+}
+
+/* --- Help ------------------------------------------------------------------ */
+
+static BOOL HelpShown(const void* arg) {
+  HWND* window = (HWND*)arg;
+  *window = FindWindowA("HH Parent", "Tallyvox Lite Help");
+  return *window != NULL && IsWindowVisible(*window);
+}
+
+/* The program runs in another folder than its own, so the help window
+   shows only if the file was looked up beside the program. */
+static void CheckHelp(HWND main) {
+  HWND help = NULL;
+  Foreground(main);
+  AltTap('H');
+  Tap('H');
+  Check(WaitFor(HelpShown, &help, 30000), "Alt+H, H opens TVXLite.chm in \"Tallyvox Lite Help\"");
+  if (help == NULL) return;
+  Screenshot(help, "help.png");
+  /* The help viewer is not the program's; how fast it goes is no check. */
+  PostMessageA(help, WM_CLOSE, 0, 0);
+}
+
+/* --- The main window ------------------------------------------------------ */
+
+static BOOL MainWindowShown(const void* arg) {
+  HWND* window = (HWND*)arg;
+  *window = FindWindowA("TVXClass", "Tallyvox Lite");
+  return *window != NULL && IsWindowVisible(*window);
+}
+
+static void CheckOptionsMenu(HWND main) {
+  HWND popup;
+  Foreground(main);
+  AltTap('O');
+  Sleep(300);
+  popup = FindWindowA("#32768", NULL);
+  Check(popup != NULL && IsWindowVisible(popup), "Alt+O opens the Options menu");
+  if (popup != NULL) {
+    RECT menu, window;
+    GetWindowRect(popup, &menu);
+    GetWindowRect(main, &window);
+    UnionRect(&window, &window, &menu);
+    ScreenshotOf(window, "options-menu.png");
+  }
+  Tap(VK_ESCAPE);
+  Tap(VK_ESCAPE);
+}
+
+int main(int argc, char** argv) {
+  STARTUPINFOA startup;
+  PROCESS_INFORMATION process;
+  HMODULE program;
+  HWND main = NULL;
+  DWORD exitCode = 1;
+  char commandLine[MAX_PATH + 2];
+  size_t i;
+
+  if (argc != 3) {
+    fprintf(stderr, "usage: ui-check PROGRAM SHOTS\n");
+    return 2;
+  }
+  snprintf(shots, sizeof shots, "%s", argv[2]);
+
+  program = LoadLibraryExA(argv[1], NULL, LOAD_LIBRARY_AS_DATAFILE);
+  Check(program != NULL, "the program's resources can be read");
+  if (program != NULL) {
+    CheckMenu(program);
+    FreeLibrary(program);
+  }
+  CheckVersion(argv[1]);
+
+  memset(&startup, 0, sizeof startup);
+  startup.cb = sizeof startup;
+  snprintf(commandLine, sizeof commandLine, "\"%s\"", argv[1]);
+  if (!CreateProcessA(argv[1], commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) {
+    Check(FALSE, "the program starts (error %lu)", (unsigned long)GetLastError());
+    return 1;
+  }
+  Check(WaitFor(MainWindowShown, &main, 30000), "the main window \"Tallyvox Lite\" appears");
+  if (main == NULL) {
+    TerminateProcess(process.hProcess, 1);
+    return 1;
+  }
+  WaitForInputIdle(process.hProcess, 10000);
+  Check(GetMenu(main) != NULL, "the main window carries a menu");
+  Screenshot(main, "main-window.png");
+  CheckOptionsMenu(main);
+
+  for (i = 0; i < sizeof kSetupDialogs / sizeof kSetupDialogs[0]; ++i) CheckSetupDialog(main, &kSetupDialogs[i]);
+  CheckAbout(main);
+  CheckHelp(main);
+
+  Foreground(main);
+  AltTap('F');
+  Tap('X');
+  Check(WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0, "Alt+F, X ends the program");
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  Check(exitCode == 0, "the program exits with 0 (%lu)", (unsigned long)exitCode);
+  if (exitCode == STILL_ACTIVE) TerminateProcess(process.hProcess, 1);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  printf("%s: %d check(s) failed\n", failures ? "FAILED" : "passed", failures);
+  return failures ? 1 : 0;
+}
