@@ -12,6 +12,7 @@
 // SurfaceInputCallback relative to its image: the driver reports which
 // callback each open input calls, which says which port has the device.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -29,7 +30,6 @@ namespace {
 
 const char* const kProgram = "C:\\TallyvoxLite\\TallyvoxLite.exe";
 const char* const kProgramKey = "SOFTWARE\\Velbrook\\Tallyvox\\MCU";
-const char* const kPortValues[] = {"DAW MIDI In", "DAW MIDI Out", "Mackie MIDI In", "Mackie MIDI Out"};
 const DWORD kCommandTimeoutMs = 20000;
 
 CRITICAL_SECTION traceLock;
@@ -38,7 +38,7 @@ std::map<int, unsigned long long> inputCallbacks;  // open input device -> callb
 unsigned long long dawCallback = 0;
 unsigned long long surfaceCallback = 0;
 PROCESS_INFORMATION program = {};
-bool programRunning = false;
+volatile bool programRunning = false;
 HANDLE midiPipe = INVALID_HANDLE_VALUE;
 volatile LONG midiConnected = 0;
 
@@ -55,39 +55,17 @@ void Emit(const std::string& line) {
   std::fflush(stdout);
 }
 
-// The program writes its port choices as REG_DWORD; the runner keeps every
-// value it has seen as REG_BINARY of the same four bytes, which the program
-// reads alike. A REG_DWORD is therefore a write not yet traced, even one
-// that stored the number the value already had.
-void FlushRegistryLocked() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kProgramKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-  for (const char* name : kPortValues) {
-    DWORD type = 0;
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
-        type != REG_DWORD) {
-      continue;
-    }
-    Emit("registry " + Quoted(name) + " " + std::to_string(value));
-    RegSetValueExA(key, name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  }
-  RegCloseKey(key);
-}
+void NoteEndedDialogsLocked();
 
+// Everything the program did before this line is recorded first: registry
+// writes, and dialogs that have closed since.
 void Record(const std::string& line) {
   EnterCriticalSection(&traceLock);
-  FlushRegistryLocked();
+  NoteEndedDialogsLocked();
   Emit(line);
   LeaveCriticalSection(&traceLock);
 }
 
-void FlushRegistry() {
-  EnterCriticalSection(&traceLock);
-  FlushRegistryLocked();
-  LeaveCriticalSection(&traceLock);
-}
 
 // --- the trace pipe ---------------------------------------------------------------
 
@@ -242,6 +220,15 @@ void SetString(const std::string& path, const char* name, const std::string& val
   RegCloseKey(key);
 }
 
+// Classes as the shell reads them (HKEY_CLASSES_ROOT).
+void SetClassesString(const std::string& path, const char* name, const std::string& value) {
+  HKEY key = nullptr;
+  RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(key);
+}
+
 // The server's states as its DLL reads them; "missing" is no program id.
 void SetSayTools(const std::string& state) {
   static const char* const kStates[] = {"ok", "missing", "uncreatable", "no-dispatch", "unknown-name", "fails"};
@@ -315,11 +302,18 @@ std::string WindowText(HWND window) {
   return text;
 }
 
-HWND FindBox() {
+struct OpenDialog {
+  HWND window;
+  std::string title;
+  int lastPress;
+};
+std::vector<OpenDialog> openDialogs;
+
+std::vector<HWND> ProgramDialogWindows() {
   struct Search {
     DWORD process;
-    HWND found;
-  } search = {program.dwProcessId, nullptr};
+    std::vector<HWND> found;
+  } search = {program.dwProcessId, {}};
   EnumWindows(
       [](HWND window, LPARAM parameter) -> BOOL {
         Search* s = reinterpret_cast<Search*>(parameter);
@@ -327,15 +321,67 @@ HWND FindBox() {
         GetWindowThreadProcessId(window, &process);
         char windowClass[16] = {};
         GetClassNameA(window, windowClass, sizeof windowClass);
-        if (process == s->process && std::string(windowClass) == "#32770" && IsWindowVisible(window) &&
-            GetDlgItem(window, kBoxTextId)) {
-          s->found = window;
-          return FALSE;
+        if (process == s->process && std::string(windowClass) == "#32770" && IsWindowVisible(window)) {
+          s->found.push_back(window);
         }
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+// A message box has its text control and its icon control (the program's
+// own dialogs use the text control's id too, for their labels).
+bool IsBox(HWND window) {
+  return GetDlgItem(window, kBoxTextId) != nullptr && GetDlgItem(window, kBoxIconId) != nullptr;
+}
+
+HWND FindBox() {
+  for (HWND window : ProgramDialogWindows()) {
+    if (IsBox(window)) return window;
+  }
+  return nullptr;
+}
+
+// A dialog that is gone ended with the button last pressed in it (what the
+// program's dialog procedures end it with), or 0 when its owner took it
+// down.
+void NoteEndedDialogsLocked() {
+  for (std::size_t i = 0; i < openDialogs.size();) {
+    const OpenDialog& dialog = openDialogs[i];
+    if (IsWindow(dialog.window) && IsWindowVisible(dialog.window)) {
+      ++i;
+      continue;
+    }
+    Emit("end-dialog " + Quoted(dialog.title) + " " + std::to_string(dialog.lastPress));
+    openDialogs.erase(openDialogs.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+void NoteNewDialogsLocked() {
+  for (HWND window : ProgramDialogWindows()) {
+    if (IsBox(window)) continue;
+    bool known = false;
+    for (const OpenDialog& dialog : openDialogs) known |= dialog.window == window;
+    if (known) continue;
+    openDialogs.push_back(OpenDialog{window, WindowText(window), 0});
+    Emit("dialog " + Quoted(openDialogs.back().title));
+  }
+}
+
+HWND CurrentDialog() {
+  EnterCriticalSection(&traceLock);
+  HWND window = openDialogs.empty() ? nullptr : openDialogs.back().window;
+  LeaveCriticalSection(&traceLock);
+  return window;
+}
+
+void NotePress(HWND window, int id) {
+  EnterCriticalSection(&traceLock);
+  for (OpenDialog& dialog : openDialogs) {
+    if (dialog.window == window) dialog.lastPress = id;
+  }
+  LeaveCriticalSection(&traceLock);
 }
 
 void AnswerBox(HWND box) {
@@ -347,11 +393,24 @@ void AnswerBox(HWND box) {
   for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(5);
 }
 
-DWORD WINAPI WatchBoxes(LPVOID) {
+// One look at the program's windows: boxes are answered, dialogs that
+// opened or closed are traced.
+CRITICAL_SECTION scanLock;
+void Scan() {
+  EnterCriticalSection(&scanLock);
+  if (programRunning) {
+    EnterCriticalSection(&traceLock);
+    NoteEndedDialogsLocked();
+    NoteNewDialogsLocked();
+    LeaveCriticalSection(&traceLock);
+    if (HWND box = FindBox()) AnswerBox(box);
+  }
+  LeaveCriticalSection(&scanLock);
+}
+
+DWORD WINAPI WatchWindows(LPVOID) {
   for (;;) {
-    if (programRunning) {
-      if (HWND box = FindBox()) AnswerBox(box);
-    }
+    Scan();
     Sleep(10);
   }
 }
@@ -380,6 +439,23 @@ HWND MainWindow() {
   return search.found;
 }
 
+// The shell runs the help file's handler (rig-shell.exe) as its own
+// process; what it reports belongs to the command that asked for it.
+void WaitForShellRequests() {
+  for (int i = 0; i < 500; ++i) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    bool running = false;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+      running |= lstrcmpiA(entry.szExeFile, "rig-shell.exe") == 0;
+    }
+    CloseHandle(snapshot);
+    if (!running) return;
+    Sleep(10);
+  }
+}
+
 void NoteExit() {
   if (!programRunning) return;
   if (WaitForSingleObject(program.hProcess, 0) != WAIT_OBJECT_0) return;
@@ -401,11 +477,13 @@ void Settle() {
     if (window && !FindBox() &&
         SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 100, &result)) {
       Sleep(20);
+      Scan();
       if (!FindBox()) break;
     }
     Sleep(10);
   }
-  FlushRegistry();
+  WaitForShellRequests();
+  Scan();
   NoteExit();
 }
 
@@ -427,12 +505,19 @@ void Start(const std::string& folder) {
 
 void CloseMainWindow() {
   if (!programRunning) return;
-  if (HWND window = MainWindow()) PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  // While a modal dialog disables the window, its close box does nothing;
+  // the window is then closed as the close box would close it.
+  if (HWND window = MainWindow()) {
+    if (IsWindowEnabled(window)) {
+      PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else {
+      PostMessageA(window, WM_CLOSE, 0, 0);
+    }
+  }
   const DWORD start = GetTickCount();
   while (WaitForSingleObject(program.hProcess, 20) == WAIT_TIMEOUT && GetTickCount() - start < kCommandTimeoutMs) {
     PumpMessages();
   }
-  FlushRegistry();
   NoteExit();
 }
 
@@ -460,7 +545,7 @@ void AddDevice(const char* kind, int index, const std::string& name, bool busy) 
 void StorePortValue(const std::string& name, DWORD value) {
   HKEY key = nullptr;
   RegCreateKeyExA(HKEY_CURRENT_USER, kProgramKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-  RegSetValueExA(key, name.c_str(), 0, REG_BINARY, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
   RegCloseKey(key);
 }
 
@@ -512,15 +597,20 @@ int main(int argc, char** argv) {
   }
 
   InitializeCriticalSection(&traceLock);
+  InitializeCriticalSection(&scanLock);
   ClearKey(RIG_KEY);
   ClearKey(kProgramKey);
   SetReaders({});
   SetSayTools("ok");
+  // Help files open with rig-shell.exe, which reports the request.
+  SetClassesString(".chm", nullptr, "TallyvoxRig.chm");
+  SetClassesString("TallyvoxRig.chm\\shell\\open\\command", nullptr,
+            "\"C:\\TallyvoxLite\\rig-shell.exe\" \"open\" \"%1\"");
   midiPipe = CreateNamedPipeA(RIG_MIDI_PIPE, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
                               1, 1 << 16, 1 << 16, 0, nullptr);
   CloseHandle(CreateThread(nullptr, 0, AcceptDriver, nullptr, 0, nullptr));
   CloseHandle(CreateThread(nullptr, 0, AcceptClients, nullptr, 0, nullptr));
-  CloseHandle(CreateThread(nullptr, 0, WatchBoxes, nullptr, 0, nullptr));
+  CloseHandle(CreateThread(nullptr, 0, WatchWindows, nullptr, 0, nullptr));
 
   const std::string folder = FreshFolder();
   int inputs = 0;
@@ -558,6 +648,26 @@ int main(int argc, char** argv) {
     } else if (name == "menu") {
       if (HWND window = MainWindow()) PostMessageA(window, WM_COMMAND, std::strtoul(args[0].c_str(), nullptr, 10), 0);
       Sleep(50);
+      Settle();
+    } else if (name == "select") {
+      if (HWND dialog = CurrentDialog()) {
+        const int list = std::atoi(args[0].c_str());
+        if (HWND control = GetDlgItem(dialog, list)) {
+          DWORD_PTR result = 0;
+          SendMessageTimeoutA(control, LB_SETCURSEL, std::strtoul(args[1].c_str(), nullptr, 10), 0, SMTO_NORMAL,
+                              kCommandTimeoutMs, &result);
+          SendMessageTimeoutA(dialog, WM_COMMAND, MAKEWPARAM(list, LBN_SELCHANGE),
+                              reinterpret_cast<LPARAM>(control), SMTO_NORMAL, kCommandTimeoutMs, &result);
+        }
+      }
+      Settle();
+    } else if (name == "press") {
+      if (HWND dialog = CurrentDialog()) {
+        const int id = std::atoi(args[0].c_str());
+        NotePress(dialog, id);
+        PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0);
+        Sleep(50);
+      }
       Settle();
     } else if (name == "close") {
       CloseMainWindow();
