@@ -40,5 +40,9 @@ target_include_directories(tvx-sim PRIVATE tools/tvx-sim)
 target_compile_options(tvx-sim PRIVATE ${TVX_WARNINGS})
 target_link_libraries(tvx-sim PRIVATE tvx_program)
 
+add_executable(trace-compare tools/trace-compare/main.cpp)
+target_compile_options(trace-compare PRIVATE ${TVX_WARNINGS})
+target_link_libraries(trace-compare PRIVATE tvx_platform)
+
 enable_testing()
 add_subdirectory(tests)

@@ -38,6 +38,10 @@ std::string QuoteWide(const std::u16string& text);
 // Bytes as upper-case hex pairs separated by one blank.
 std::string Hex(const std::uint8_t* bytes, std::size_t count);
 
+// Every text the stand-in gives for a system error (winmm error texts,
+// FormatMessageA's): trace lines carrying one may differ from Wine's.
+std::vector<std::string> SystemErrorTexts();
+
 // Forgets every device, registry value, window and reader, and every knob.
 void Reset();
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace standin {
 namespace detail {
@@ -22,4 +23,7 @@ extern const unsigned char kProgramResources[];
 extern const std::size_t kProgramResourcesSize;
 
 }  // namespace detail
+
+void AppendMidiErrorTexts(std::vector<std::string>& texts);
+void AppendSystemMessages(std::vector<std::string>& texts);
 }  // namespace standin

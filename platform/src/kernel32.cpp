@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "internal.h"
 #include "standin.h"
@@ -58,6 +59,10 @@ constexpr SystemMessage kSystemMessages[] = {
 }  // namespace
 
 namespace standin {
+void AppendSystemMessages(std::vector<std::string>& texts) {
+  for (const SystemMessage& message : kSystemMessages) texts.push_back(message.text);
+}
+
 void SetModuleFileName(const std::string& path) {
   std::lock_guard<std::mutex> lock(kernelMutex);
   moduleFileName = path;

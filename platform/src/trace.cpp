@@ -74,6 +74,13 @@ std::string Hex(const std::uint8_t* bytes, std::size_t count) {
   return out;
 }
 
+std::vector<std::string> SystemErrorTexts() {
+  std::vector<std::string> texts;
+  AppendMidiErrorTexts(texts);
+  AppendSystemMessages(texts);
+  return texts;
+}
+
 void Reset() {
   detail::ResetWinmm();
   detail::ResetRegistry();

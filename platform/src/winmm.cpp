@@ -200,6 +200,10 @@ bool HeaderUsable(LPMIDIHDR header, UINT size) {
 
 namespace standin {
 
+void AppendMidiErrorTexts(std::vector<std::string>& texts) {
+  for (const ErrorText& entry : kErrorTexts) texts.push_back(entry.text);
+}
+
 void AddMidiIn(const std::string& name, bool busy) {
   std::lock_guard<std::mutex> lock(midiMutex);
   inputs.push_back(Device{name, busy, false});

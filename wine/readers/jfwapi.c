@@ -1,14 +1,37 @@
-/* Minimal jfwapi.dll for running the program under wine64: JAWS is never
-   found there (no "JFW" window), so these only have to exist. */
+/* jfwapi.dll for running the program under wine64: the calls go to the
+   scenario runner's trace. JAWS counts as running while the runner shows a
+   window of class "JFW". */
 #include <windows.h>
 
+#include <stdlib.h>
+
+#include "rig_channel.h"
+
+void WatchProgramRegistryWrites(void);
+
+/* Loaded with the program, before it runs: the place to watch its
+   registry writes from (registry_watch.c). */
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  (void)instance;
+  (void)reserved;
+  if (reason == DLL_PROCESS_ATTACH) WatchProgramRegistryWrites();
+  return TRUE;
+}
+
 BOOL WINAPI JFWSayString(LPCSTR text, BOOL interrupt) {
-  (void)text;
-  (void)interrupt;
+  char* quoted = RigQuote(text);
+  char* line = RigJoin("jaws say ", quoted, interrupt ? " 1" : " 0", NULL);
+  RigTrace(line);
+  free(line);
+  free(quoted);
   return TRUE;
 }
 
 BOOL WINAPI JFWRunScript(LPCSTR scriptName) {
-  (void)scriptName;
+  char* quoted = RigQuote(scriptName);
+  char* line = RigJoin("jaws script ", quoted, NULL, NULL);
+  RigTrace(line);
+  free(line);
+  free(quoted);
   return TRUE;
 }

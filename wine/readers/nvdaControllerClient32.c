@@ -1,19 +1,36 @@
-/* Minimal NVDA controller client for running the program under wine64:
-   NVDA is reported as not running. */
+/* The NVDA controller client for running the program under wine64: the
+   calls go to the scenario runner's trace, and NVDA runs while the runner's
+   setting "Nvda" is 1. */
 #include <windows.h>
+
+#include <stdlib.h>
+
+#include "rig_channel.h"
 
 /* What the real client answers when NVDA is not there. */
 #define NVDA_NOT_RUNNING 1722
 
-DWORD WINAPI nvdaController_testIfRunning(void) { return NVDA_NOT_RUNNING; }
-DWORD WINAPI nvdaController_cancelSpeech(void) { return NVDA_NOT_RUNNING; }
+static void TraceWide(const char* what, const wchar_t* text) {
+  char* quoted = RigQuoteWide(text);
+  char* line = RigJoin(what, quoted, NULL, NULL);
+  RigTrace(line);
+  free(line);
+  free(quoted);
+}
+
+DWORD WINAPI nvdaController_testIfRunning(void) { return RigSetting("Nvda", 0) ? 0 : NVDA_NOT_RUNNING; }
+
+DWORD WINAPI nvdaController_cancelSpeech(void) {
+  RigTrace("nvda cancel");
+  return 0;
+}
 
 DWORD WINAPI nvdaController_speakText(const wchar_t* text) {
-  (void)text;
-  return NVDA_NOT_RUNNING;
+  TraceWide("nvda speak ", text);
+  return 0;
 }
 
 DWORD WINAPI nvdaController_brailleMessage(const wchar_t* message) {
-  (void)message;
-  return NVDA_NOT_RUNNING;
+  TraceWide("nvda braille ", message);
+  return 0;
 }

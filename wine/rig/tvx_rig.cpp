@@ -1,0 +1,679 @@
+// tvx-rig.exe SCENARIO DAW-CALLBACK-RVA SURFACE-CALLBACK-RVA
+//
+// Runs one scenario against the Windows program under wine64 and prints the
+// same trace as the simulator. It sets up the virtual MIDI devices and the
+// program's registry values, shows the screen readers' windows, starts
+// C:\TallyvoxLite\TallyvoxLite.exe in a fresh folder holding the scenario's
+// files, feeds it the scenario's events one at a time, answers its message
+// boxes, and collects the trace lines that the stand-ins loaded into the
+// program (the MIDI driver, the readers' DLLs) send over a named pipe.
+//
+// The two addresses are those of the program's DawInputCallback and
+// SurfaceInputCallback relative to its image: the driver reports which
+// callback each open input calls, which says which port has the device.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "rig_channel.h"
+#include "scenario.h"
+
+namespace {
+
+const char* const kProgram = "C:\\TallyvoxLite\\TallyvoxLite.exe";
+const char* const kProgramKey = "SOFTWARE\\Velbrook\\Tallyvox\\MCU";
+const DWORD kCommandTimeoutMs = 20000;
+
+CRITICAL_SECTION traceLock;
+std::vector<std::string> inputNames;
+std::map<int, unsigned long long> inputCallbacks;  // open input device -> callback RVA
+unsigned long long dawCallback = 0;
+unsigned long long surfaceCallback = 0;
+PROCESS_INFORMATION program = {};
+volatile bool programRunning = false;
+HANDLE midiPipe = INVALID_HANDLE_VALUE;
+volatile LONG midiConnected = 0;
+
+std::string Quoted(const std::string& text) {
+  char* quoted = RigQuote(text.c_str());
+  std::string result = quoted;
+  std::free(quoted);
+  return result;
+}
+
+void Emit(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void NoteEndedDialogsLocked();
+
+// Everything the program did before this line is recorded first: registry
+// writes, and dialogs that have closed since.
+void Record(const std::string& line) {
+  EnterCriticalSection(&traceLock);
+  NoteEndedDialogsLocked();
+  Emit(line);
+  LeaveCriticalSection(&traceLock);
+}
+
+
+// --- the trace pipe ---------------------------------------------------------------
+
+DWORD WINAPI ServeClient(LPVOID parameter) {
+  HANDLE pipe = parameter;
+  std::vector<char> buffer(1 << 16);
+  char* message = buffer.data();
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(pipe, message, static_cast<DWORD>(buffer.size() - 1), &read, nullptr)) break;
+    message[read] = '\0';
+    if (message[0] == 'T' && message[1] == ' ') {
+      Record(message + 2);
+    } else if (message[0] == 'I') {
+      int device = -1;
+      unsigned long long callback = 0;
+      if (std::sscanf(message + 2, "%d %llu", &device, &callback) == 2) {
+        EnterCriticalSection(&traceLock);
+        if (callback == 0) {
+          inputCallbacks.erase(device);
+        } else {
+          inputCallbacks[device] = callback;
+        }
+        LeaveCriticalSection(&traceLock);
+      }
+    }
+    DWORD written = 0;
+    if (!WriteFile(pipe, "k", 1, &written, nullptr)) break;
+  }
+  DisconnectNamedPipe(pipe);
+  CloseHandle(pipe);
+  return 0;
+}
+
+DWORD WINAPI AcceptClients(LPVOID) {
+  for (;;) {
+    HANDLE pipe = CreateNamedPipeA(RIG_TRACE_PIPE, PIPE_ACCESS_DUPLEX,
+                                   PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
+                                   PIPE_UNLIMITED_INSTANCES, 1 << 16, 1 << 16, 0, nullptr);
+    if (pipe == INVALID_HANDLE_VALUE) return 1;
+    if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) {
+      CloseHandle(pipe);
+      continue;
+    }
+    CloseHandle(CreateThread(nullptr, 0, ServeClient, pipe, 0, nullptr));
+  }
+}
+
+DWORD WINAPI AcceptDriver(LPVOID) {
+  if (ConnectNamedPipe(midiPipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
+    InterlockedExchange(&midiConnected, 1);
+  }
+  return 0;
+}
+
+// --- MIDI --------------------------------------------------------------------------
+
+void DriverCommand(const std::string& command) {
+  if (!InterlockedCompareExchange(&midiConnected, 1, 1)) return;
+  DWORD written = 0;
+  char answer[16];
+  DWORD read = 0;
+  WriteFile(midiPipe, command.data(), static_cast<DWORD>(command.size()), &written, nullptr);
+  ReadFile(midiPipe, answer, sizeof answer, &read, nullptr);
+}
+
+// The open input device whose callback is the given one, or -1.
+int DeviceOfPort(unsigned long long callback) {
+  EnterCriticalSection(&traceLock);
+  int found = -1;
+  for (const auto& entry : inputCallbacks) {
+    if (entry.second == callback) found = entry.first;
+  }
+  LeaveCriticalSection(&traceLock);
+  return found;
+}
+
+int OpenDeviceNamed(const std::string& name) {
+  EnterCriticalSection(&traceLock);
+  int found = -1;
+  for (const auto& entry : inputCallbacks) {
+    if (inputNames[static_cast<std::size_t>(entry.first)] == name) found = entry.first;
+  }
+  LeaveCriticalSection(&traceLock);
+  return found;
+}
+
+void SendBytes(int device, const std::vector<std::uint8_t>& bytes) {
+  if (device < 0) return;
+  std::string command = "S " + std::to_string(device);
+  char hex[4];
+  for (std::uint8_t byte : bytes) {
+    std::snprintf(hex, sizeof hex, " %02X", byte);
+    command += hex;
+  }
+  DriverCommand(command);
+}
+
+// --- screen readers ------------------------------------------------------------------
+
+HWND jawsWindow = nullptr;
+HWND windowEyesWindow = nullptr;
+
+LRESULT CALLBACK ReaderWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND ShowReaderWindow(const char* windowClass, const char* title) {
+  WNDCLASSA definition = {};
+  definition.lpfnWndProc = ReaderWindowProc;
+  definition.hInstance = GetModuleHandleA(nullptr);
+  definition.lpszClassName = windowClass;
+  RegisterClassA(&definition);
+  return CreateWindowExA(0, windowClass, title, WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                         definition.hInstance, nullptr);
+}
+
+void SetReaders(const std::vector<std::string>& kinds) {
+  bool jaws = false, windowEyes = false, nvda = false;
+  for (const std::string& kind : kinds) {
+    jaws |= kind == "jaws";
+    windowEyes |= kind == "window-eyes";
+    nvda |= kind == "nvda";
+  }
+  if (jaws && !jawsWindow) jawsWindow = ShowReaderWindow("JFW", "JAWS");
+  if (!jaws && jawsWindow) {
+    DestroyWindow(jawsWindow);
+    jawsWindow = nullptr;
+  }
+  if (windowEyes && !windowEyesWindow) windowEyesWindow = ShowReaderWindow("GWMExternalControl", "External Control");
+  if (!windowEyes && windowEyesWindow) {
+    DestroyWindow(windowEyesWindow);
+    windowEyesWindow = nullptr;
+  }
+  HKEY key = nullptr;
+  RegCreateKeyExA(HKEY_CURRENT_USER, RIG_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  const DWORD running = nvda ? 1 : 0;
+  RegSetValueExA(key, "Nvda", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&running), sizeof running);
+  RegCloseKey(key);
+}
+
+// --- the speech server ------------------------------------------------------------------
+
+const char* const kSayToolsDll = "C:\\TallyvoxLite\\saytools.dll";
+const char* const kSayToolsClass = "{5A17C0DE-7A11-4E5A-951D-536179546F6F}";
+
+void SetString(const std::string& path, const char* name, const std::string& value) {
+  HKEY key = nullptr;
+  RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(key);
+}
+
+// Classes as the shell reads them (HKEY_CLASSES_ROOT).
+void SetClassesString(const std::string& path, const char* name, const std::string& value) {
+  HKEY key = nullptr;
+  RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(key);
+}
+
+// The server's states as its DLL reads them; "missing" is no program id.
+void SetSayTools(const std::string& state) {
+  static const char* const kStates[] = {"ok", "missing", "uncreatable", "no-dispatch", "unknown-name", "fails"};
+  DWORD value = 0;
+  for (DWORD i = 0; i < sizeof kStates / sizeof kStates[0]; ++i) {
+    if (state == kStates[i]) value = i;
+  }
+  HKEY key = nullptr;
+  RegCreateKeyExA(HKEY_CURRENT_USER, RIG_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  RegSetValueExA(key, "SayTools", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(key);
+  const std::string classKey = std::string("Software\\Classes\\CLSID\\") + kSayToolsClass;
+  SetString(classKey + "\\InprocServer32", nullptr, kSayToolsDll);
+  SetString(classKey + "\\InprocServer32", "ThreadingModel", "Apartment");
+  if (state == "missing") {
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Classes\\Say.Tools");
+  } else {
+    SetString("Software\\Classes\\Say.Tools\\CLSID", nullptr, kSayToolsClass);
+  }
+}
+
+void PumpMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+}
+
+// --- message boxes -----------------------------------------------------------------------
+
+const int kBoxIconId = 1088;
+const int kBoxTextId = 0xFFFF;
+
+// Which icon a box shows, told by the colours of the icon's pixels on the
+// screen: Wine draws the warning yellow, the information blue, the error red.
+std::string IconOf(HWND box) {
+  HWND icon = GetDlgItem(box, kBoxIconId);
+  if (!icon || !IsWindowVisible(icon)) return "none";
+  RECT rect;
+  GetWindowRect(icon, &rect);
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  long red = 0, yellow = 0, blue = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const COLORREF colour = GetPixel(memory, x, y);
+      const int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
+      if (r > 180 && g > 150 && b < 90) ++yellow;
+      else if (r > 150 && g < 90 && b < 90) ++red;
+      else if (b > 150 && r < 120) ++blue;
+    }
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  if (yellow > red && yellow > blue && yellow > 20) return "warning";
+  if (red > blue && red > 20) return "error";
+  if (blue > 20) return "information";
+  return "none";
+}
+
+std::string WindowText(HWND window) {
+  const int length = GetWindowTextLengthA(window);
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  GetWindowTextA(window, &text[0], length + 1);
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
+
+struct OpenDialog {
+  HWND window;
+  std::string title;
+  int lastPress;
+};
+std::vector<OpenDialog> openDialogs;
+
+std::vector<HWND> ProgramDialogWindows() {
+  struct Search {
+    DWORD process;
+    std::vector<HWND> found;
+  } search = {program.dwProcessId, {}};
+  EnumWindows(
+      [](HWND window, LPARAM parameter) -> BOOL {
+        Search* s = reinterpret_cast<Search*>(parameter);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        char windowClass[16] = {};
+        GetClassNameA(window, windowClass, sizeof windowClass);
+        if (process == s->process && std::string(windowClass) == "#32770" && IsWindowVisible(window)) {
+          s->found.push_back(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// A message box has its text control and its icon control (the program's
+// own dialogs use the text control's id too, for their labels).
+bool IsBox(HWND window) {
+  return GetDlgItem(window, kBoxTextId) != nullptr && GetDlgItem(window, kBoxIconId) != nullptr;
+}
+
+HWND FindBox() {
+  for (HWND window : ProgramDialogWindows()) {
+    if (IsBox(window)) return window;
+  }
+  return nullptr;
+}
+
+// A dialog that is gone ended with the button last pressed in it (what the
+// program's dialog procedures end it with), or 0 when its owner took it
+// down.
+void NoteEndedDialogsLocked() {
+  for (std::size_t i = 0; i < openDialogs.size();) {
+    const OpenDialog& dialog = openDialogs[i];
+    if (IsWindow(dialog.window) && IsWindowVisible(dialog.window)) {
+      ++i;
+      continue;
+    }
+    Emit("end-dialog " + Quoted(dialog.title) + " " + std::to_string(dialog.lastPress));
+    openDialogs.erase(openDialogs.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+void NoteNewDialogsLocked() {
+  for (HWND window : ProgramDialogWindows()) {
+    if (IsBox(window)) continue;
+    bool known = false;
+    for (const OpenDialog& dialog : openDialogs) known |= dialog.window == window;
+    if (known) continue;
+    openDialogs.push_back(OpenDialog{window, WindowText(window), 0});
+    Emit("dialog " + Quoted(openDialogs.back().title));
+  }
+}
+
+HWND CurrentDialog() {
+  EnterCriticalSection(&traceLock);
+  HWND window = openDialogs.empty() ? nullptr : openDialogs.back().window;
+  LeaveCriticalSection(&traceLock);
+  return window;
+}
+
+void NotePress(HWND window, int id) {
+  EnterCriticalSection(&traceLock);
+  for (OpenDialog& dialog : openDialogs) {
+    if (dialog.window == window) dialog.lastPress = id;
+  }
+  LeaveCriticalSection(&traceLock);
+}
+
+void AnswerBox(HWND box) {
+  Sleep(150);  // let the box draw its icon
+  const std::string caption = WindowText(box);
+  const std::string text = WindowText(GetDlgItem(box, kBoxTextId));
+  Record("box " + Quoted(caption) + " " + Quoted(text) + " " + IconOf(box));
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(5);
+}
+
+// One look at the program's windows: boxes are answered, dialogs that
+// opened or closed are traced.
+CRITICAL_SECTION scanLock;
+void Scan() {
+  EnterCriticalSection(&scanLock);
+  if (programRunning) {
+    EnterCriticalSection(&traceLock);
+    NoteEndedDialogsLocked();
+    NoteNewDialogsLocked();
+    LeaveCriticalSection(&traceLock);
+    if (HWND box = FindBox()) AnswerBox(box);
+  }
+  LeaveCriticalSection(&scanLock);
+}
+
+DWORD WINAPI WatchWindows(LPVOID) {
+  for (;;) {
+    Scan();
+    Sleep(10);
+  }
+}
+
+// --- the program --------------------------------------------------------------------
+
+HWND MainWindow() {
+  struct Search {
+    DWORD process;
+    HWND found;
+  } search = {program.dwProcessId, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM parameter) -> BOOL {
+        Search* s = reinterpret_cast<Search*>(parameter);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        char windowClass[16] = {};
+        GetClassNameA(window, windowClass, sizeof windowClass);
+        if (process == s->process && std::string(windowClass) == "TVXClass") {
+          s->found = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The shell runs the help file's handler (rig-shell.exe) as its own
+// process; what it reports belongs to the command that asked for it.
+void WaitForShellRequests() {
+  for (int i = 0; i < 500; ++i) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    bool running = false;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+      running |= lstrcmpiA(entry.szExeFile, "rig-shell.exe") == 0;
+    }
+    CloseHandle(snapshot);
+    if (!running) return;
+    Sleep(10);
+  }
+}
+
+void NoteExit() {
+  if (!programRunning) return;
+  if (WaitForSingleObject(program.hProcess, 0) != WAIT_OBJECT_0) return;
+  programRunning = false;
+  DWORD code = 0;
+  GetExitCodeProcess(program.hProcess, &code);
+  Record("exit " + std::to_string(code));
+}
+
+// Waits until the program's window waits for messages (or the program ended),
+// with no box of it left open.
+void Settle() {
+  const DWORD start = GetTickCount();
+  while (programRunning && GetTickCount() - start < kCommandTimeoutMs) {
+    PumpMessages();
+    if (WaitForSingleObject(program.hProcess, 0) == WAIT_OBJECT_0) break;
+    HWND window = MainWindow();
+    DWORD_PTR result = 0;
+    if (window && !FindBox() &&
+        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 100, &result)) {
+      Sleep(20);
+      Scan();
+      if (!FindBox()) break;
+    }
+    Sleep(10);
+  }
+  WaitForShellRequests();
+  Scan();
+  NoteExit();
+}
+
+void Start(const std::string& folder) {
+  SetEnvironmentVariableA("TVX_RIG", "1");
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  char commandLine[MAX_PATH];
+  std::snprintf(commandLine, sizeof commandLine, "\"%s\"", kProgram);
+  if (!CreateProcessA(kProgram, commandLine, nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                      &program)) {
+    std::fprintf(stderr, "tvx-rig: cannot start %s (%lu)\n", kProgram, GetLastError());
+    std::exit(2);
+  }
+  programRunning = true;
+  WaitForInputIdle(program.hProcess, kCommandTimeoutMs);
+  Settle();
+}
+
+void CloseMainWindow() {
+  if (!programRunning) return;
+  // While a modal dialog disables the window, its close box does nothing;
+  // the window is then closed as the close box would close it.
+  if (HWND window = MainWindow()) {
+    if (IsWindowEnabled(window)) {
+      PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else {
+      PostMessageA(window, WM_CLOSE, 0, 0);
+    }
+  }
+  const DWORD start = GetTickCount();
+  while (WaitForSingleObject(program.hProcess, 20) == WAIT_TIMEOUT && GetTickCount() - start < kCommandTimeoutMs) {
+    PumpMessages();
+  }
+  NoteExit();
+}
+
+// --- set-up ----------------------------------------------------------------------------
+
+void ClearKey(const char* path) { RegDeleteTreeA(HKEY_CURRENT_USER, path); }
+
+void AddDevice(const char* kind, int index, const std::string& name, bool busy) {
+  HKEY key = nullptr;
+  RegCreateKeyExA(HKEY_CURRENT_USER, RIG_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  // Scenario names are bytes of the ANSI code page.
+  WCHAR wide[256] = {};
+  MultiByteToWideChar(1252, 0, name.c_str(), -1, wide, 255);
+  const std::string value = std::string(kind) + std::to_string(index);
+  WCHAR valueW[32] = {};
+  MultiByteToWideChar(CP_ACP, 0, value.c_str(), -1, valueW, 31);
+  RegSetValueExW(key, valueW, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide),
+                 static_cast<DWORD>((lstrlenW(wide) + 1) * sizeof(WCHAR)));
+  const DWORD busyValue = busy ? 1 : 0;
+  RegSetValueExA(key, (value + "Busy").c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&busyValue),
+                 sizeof busyValue);
+  RegCloseKey(key);
+}
+
+void StorePortValue(const std::string& name, DWORD value) {
+  HKEY key = nullptr;
+  RegCreateKeyExA(HKEY_CURRENT_USER, kProgramKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(key);
+}
+
+void WriteFileBytes(const std::string& folder, const std::string& name, const std::string& content) {
+  const std::string path = folder + "\\" + name;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+std::string FreshFolder() {
+  char base[MAX_PATH];
+  std::snprintf(base, sizeof base, "C:\\tvx-run\\%lu-%lu", GetCurrentProcessId(), GetTickCount());
+  CreateDirectoryA("C:\\tvx-run", nullptr);
+  CreateDirectoryA(base, nullptr);
+  return base;
+}
+
+std::string ReadScenario(const char* path) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::string();
+  std::string text;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) text.append(buffer, read);
+  CloseHandle(file);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: tvx-rig SCENARIO DAW-CALLBACK-RVA SURFACE-CALLBACK-RVA\n");
+    return 2;
+  }
+  _setmode(_fileno(stdout), _O_BINARY);
+  dawCallback = std::strtoull(argv[2], nullptr, 0);
+  surfaceCallback = std::strtoull(argv[3], nullptr, 0);
+  const ParseResult parsed = ParseScenario(ReadScenario(argv[1]));
+  if (parsed.errorLine != 0) {
+    std::fprintf(stderr, "error %d: %s\n", parsed.errorLine, parsed.error.c_str());
+    return 2;
+  }
+  for (const Command& command : parsed.commands) {
+    // The registry key that cannot be opened is a host-only set-up.
+    if (command.name == "registry-unavailable") return 77;
+  }
+
+  InitializeCriticalSection(&traceLock);
+  InitializeCriticalSection(&scanLock);
+  ClearKey(RIG_KEY);
+  ClearKey(kProgramKey);
+  SetReaders({});
+  SetSayTools("ok");
+  // Help files open with rig-shell.exe, which reports the request.
+  SetClassesString(".chm", nullptr, "TallyvoxRig.chm");
+  SetClassesString("TallyvoxRig.chm\\shell\\open\\command", nullptr,
+            "\"C:\\TallyvoxLite\\rig-shell.exe\" \"open\" \"%1\"");
+  midiPipe = CreateNamedPipeA(RIG_MIDI_PIPE, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
+                              1, 1 << 16, 1 << 16, 0, nullptr);
+  CloseHandle(CreateThread(nullptr, 0, AcceptDriver, nullptr, 0, nullptr));
+  CloseHandle(CreateThread(nullptr, 0, AcceptClients, nullptr, 0, nullptr));
+  CloseHandle(CreateThread(nullptr, 0, WatchWindows, nullptr, 0, nullptr));
+
+  const std::string folder = FreshFolder();
+  int inputs = 0;
+  int outputs = 0;
+  for (const Command& command : parsed.commands) {
+    const std::string& name = command.name;
+    const auto& args = command.args;
+    if (name == "midi-in") {
+      AddDevice("In", inputs++, args[0], args.size() == 2);
+      inputNames.push_back(args[0]);
+    } else if (name == "midi-out") {
+      AddDevice("Out", outputs++, args[0], args.size() == 2);
+    } else if (name == "registry") {
+      StorePortValue(args[0], static_cast<DWORD>(std::strtoull(args[1].c_str(), nullptr, 10)));
+    } else if (name == "file") {
+      WriteFileBytes(folder, args[0], command.content);
+    } else if (name == "file-hex") {
+      WriteFileBytes(folder, args[0], std::string(command.bytes.begin(), command.bytes.end()));
+    } else if (name == "reader") {
+      SetReaders(args);
+    } else if (name == "saytools") {
+      SetSayTools(args[0]);
+    } else if (name == "start") {
+      Start(folder);
+    } else if (name == "daw" || name == "surface") {
+      SendBytes(DeviceOfPort(name == "daw" ? dawCallback : surfaceCallback), command.bytes);
+      Settle();
+    } else if (name == "in") {
+      SendBytes(OpenDeviceNamed(args[0]), command.bytes);
+      Settle();
+    } else if (name == "event") {
+      const int device = DeviceOfPort(args[0] == "daw" ? dawCallback : surfaceCallback);
+      if (device >= 0) DriverCommand("E " + std::to_string(device) + " " + args[1]);
+      Settle();
+    } else if (name == "menu") {
+      if (HWND window = MainWindow()) PostMessageA(window, WM_COMMAND, std::strtoul(args[0].c_str(), nullptr, 10), 0);
+      Sleep(50);
+      Settle();
+    } else if (name == "select") {
+      if (HWND dialog = CurrentDialog()) {
+        const int list = std::atoi(args[0].c_str());
+        if (HWND control = GetDlgItem(dialog, list)) {
+          DWORD_PTR result = 0;
+          SendMessageTimeoutA(control, LB_SETCURSEL, std::strtoul(args[1].c_str(), nullptr, 10), 0, SMTO_NORMAL,
+                              kCommandTimeoutMs, &result);
+          SendMessageTimeoutA(dialog, WM_COMMAND, MAKEWPARAM(list, LBN_SELCHANGE),
+                              reinterpret_cast<LPARAM>(control), SMTO_NORMAL, kCommandTimeoutMs, &result);
+        }
+      }
+      Settle();
+    } else if (name == "press") {
+      if (HWND dialog = CurrentDialog()) {
+        const int id = std::atoi(args[0].c_str());
+        NotePress(dialog, id);
+        PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0);
+        Sleep(50);
+      }
+      Settle();
+    } else if (name == "close") {
+      CloseMainWindow();
+    }
+    PumpMessages();
+  }
+  CloseMainWindow();
+  return 0;
+}
