@@ -7,12 +7,14 @@ if(TVX_SANITIZE)
 endif()
 
 find_package(Threads REQUIRED)
+# The XmlLite stand-in reads XML with libxml2.
+find_package(LibXml2 REQUIRED)
 
 file(GLOB TVX_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/src/*.cpp)
 add_library(tvx_platform STATIC ${TVX_PLATFORM_SOURCES})
 target_include_directories(tvx_platform PUBLIC platform/include platform PRIVATE src)
 target_compile_options(tvx_platform PRIVATE ${TVX_WARNINGS})
-target_link_libraries(tvx_platform PUBLIC Threads::Threads)
+target_link_libraries(tvx_platform PUBLIC Threads::Threads PRIVATE LibXml2::LibXml2)
 
 add_library(tvx_program STATIC ${TVX_PROGRAM_SOURCES})
 target_include_directories(tvx_program PUBLIC src)

@@ -1,6 +1,8 @@
 // Shared between the stand-in's source files; not for the program.
 #pragma once
 
+#include <objbase.h>
+
 #include <string>
 
 namespace standin {
@@ -12,6 +14,13 @@ void ResetRegistry();
 void ResetUser32();
 void ResetReaders();
 void ResetKernel32();
+void ResetSayTools();
+void ResetXmlLite();
+
+// The "Say.Tools" server (saytools.cpp), as ole32 finds it: its class id
+// when the program id names it and it is registered; a new object of it.
+bool SayToolsClassId(const std::u16string& progId, CLSID* classId);
+HRESULT CreateSayToolsObject(REFCLSID classId, REFIID iid, void** object);
 
 // "C:\\TallyvoxLite\\TallyvoxLite.exe" unless a test set another.
 const std::string& ModuleFileName();
