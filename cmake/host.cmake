@@ -6,6 +6,15 @@ if(TVX_SANITIZE)
   add_link_options(-fsanitize=${TVX_SANITIZE})
 endif()
 
+# The fuzz build (clang): everything instrumented for libFuzzer, with
+# AddressSanitizer, UBSan and the standard library's own checks.
+option(TVX_FUZZ "Build the libFuzzer targets (clang)" OFF)
+if(TVX_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 find_package(Threads REQUIRED)
 # The XmlLite stand-in reads XML with libxml2.
 find_package(LibXml2 REQUIRED)

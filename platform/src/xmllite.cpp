@@ -3,12 +3,13 @@
 // The first Read takes in the whole stream and parses it. The nodes before
 // the first reading error are queued and handed out one at a time, the
 // error after them, as XmlLite stops at the point where the document goes
-// wrong. Text read just before an error is handed out too: it ended where
-// the faulty markup began. A document type declaration is such an error
-// (DTD processing is always prohibited here), and so is a prefix without a
-// namespace declaration. The encoding comes from the byte-order mark or the
-// XML declaration, UTF-8 otherwise, and entity and character references are
-// replaced, as libxml2 does them.
+// wrong. Text just before an error is handed out when it ended where the
+// faulty markup began, not when the error lies inside it (a byte that is not
+// of the encoding, a broken reference). A document type declaration is such
+// an error (DTD processing is always prohibited here), and so is a prefix
+// without a namespace declaration. The encoding comes from the byte-order
+// mark or the XML declaration, UTF-8 otherwise, and entity and character
+// references are replaced, as libxml2 does them.
 //
 // Unlike XmlLite, white space outside the root element is not reported, and
 // the XML declaration's attributes are those libxml2 kept (version, and
@@ -216,7 +217,8 @@ class NodeCollector {
 
   void Fail(HRESULT code) {
     if (error != S_OK) return;
-    FlushText();
+    if (textEndsAtMarkup) FlushText();
+    text.clear();
     error = code;
   }
 
@@ -293,7 +295,14 @@ class NodeCollector {
 
   static void Characters(void* context, const xmlChar* characters, int length) {
     NodeCollector* self = Of(context);
-    if (self != nullptr && length > 0) self->text += FromUtf8(characters, static_cast<std::size_t>(length));
+    if (self == nullptr || length <= 0) return;
+    self->text += FromUtf8(characters, static_cast<std::size_t>(length));
+    // libxml2 hands out character data either where it stands in the input,
+    // so that the character after it is there to see, or as a copy once the
+    // input has moved on to the character after it.
+    const xmlParserInputPtr input = static_cast<xmlParserCtxtPtr>(context)->input;
+    const bool inInput = characters >= input->base && characters < input->end;
+    self->textEndsAtMarkup = inInput ? characters[length] == '<' : *input->cur == '<';
   }
 
   static void CData(void* context, const xmlChar* characters, int length) {
@@ -335,6 +344,7 @@ class NodeCollector {
   bool hasDeclaration;
   HRESULT error = S_OK;
   std::u16string text;
+  bool textEndsAtMarkup = false;
   std::vector<bool> openEmpty;
 };
 
