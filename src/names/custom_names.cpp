@@ -1,6 +1,6 @@
 #include "names/custom_names.h"
 
-// Before the COM headers: mingw-w64's declare a global `byte`, which a
+// Before the COM headers: those of mingw-w64 declare a global `byte`, which a
 // parameter in the bridge's headers would shadow.
 #include "app/surface_bridge.h"
 
