@@ -44,6 +44,7 @@ void ResetReaders() { SetReaders(Readers{}); }
 }  // namespace standin
 
 BOOL WINAPI JFWSayString(LPCSTR text, BOOL interrupt) {
+  if (!standin::TraceEnabled()) return TRUE;
   standin::Trace("jaws say " + standin::Quote(text != nullptr ? text : "") + (interrupt ? " 1" : " 0"));
   return TRUE;
 }

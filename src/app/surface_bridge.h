@@ -14,6 +14,7 @@
 #include "app/atomic_bytes.h"
 #include "app/port_settings.h"
 #include "midi/long_message_outbox.h"
+#include "announce/reactions.h"
 #include "names/custom_names.h"
 #include "speech/speech_output.h"
 #include "surface/led_state.h"
@@ -68,8 +69,29 @@ class SurfaceBridge {
 
   // Decoding of what the DAW sends (surface/).
   void DecodeDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
-  // Stores an LCD write that arrived whole in one receive buffer.
+  // Stores an LCD write that arrived whole in one receive buffer. Allocates
+  // nothing: it runs inside the MIDI callback.
   void UpdateLcd(const std::uint8_t* message, std::uint32_t length);
+  // " " + the column's 7 upper-row characters + " " + its 7 lower-row ones;
+  // positions holding 0 add nothing. Columns 1 to 8.
+  std::string ColumnText(int column) const;
+  void UpdateSegmentDigit(std::uint8_t controller, std::uint8_t value);
+  int AssignmentKey() const;
+  // The custom label of an assignment-display key, or the empty text.
+  const std::string& FindAssignLabel(int key) const;
+  const std::string& AssignmentText() const;
+  std::string TimecodeText() const;
+
+  // The user's label for a note, else its built-in name (announce/).
+  std::string ControlName(std::uint8_t note) const;
+  // Channel-strip summaries: the strips of one row whose LED is lit or
+  // flashing, and every lit button from note 50 to 115.
+  void SayStripSummary(std::uint8_t first, const char* prefix) const;
+  void SayArmedChannels() const;
+  void SaySoloedChannels() const;
+  void SayMutedChannels() const;
+  void SaySelectedChannels() const;
+  void SayLitButtons() const;
 
   // Announcing what the surface sends (announce/).
   void HandleModeSwitch(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
@@ -124,6 +146,10 @@ class SurfaceBridge {
 
   // Handles one returned receive buffer; true when it held a whole
   // system-exclusive message (F0 ... F7) that arrived in this one buffer.
+  // Carries out one row's reaction to a note from the surface.
+  void React(Reaction reaction, const NoteReactions& row, std::uint8_t note);
+  void SayTimeModeWords() const;
+
   static bool ForwardSysEx(std::atomic<std::uint8_t>& state, UINT message, const MIDIHDR& header,
                            HMIDIOUT output, LongMessageOutbox& outbox);
 };

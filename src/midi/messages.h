@@ -10,6 +10,10 @@
 
 class LongMessageOutbox;
 
+// The only status bytes the program interprets: channel 1 only.
+constexpr std::uint8_t kNoteOn = 0x90;
+constexpr std::uint8_t kControlChange = 0xB0;
+
 struct MidiShortMessage {
   std::uint8_t status;
   std::uint8_t data1;

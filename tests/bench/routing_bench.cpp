@@ -39,10 +39,15 @@ std::vector<std::uint8_t> LcdWrite() {
   return bytes;
 }
 
+// Speech goes to JAWS, whose stand-in does nothing while tracing is off: the
+// cost measured is the program's (reader detection included), not a reader's.
 struct World {
   World() {
     standin::Reset();
     standin::SetTraceSink(nullptr);
+    standin::Readers readers;
+    readers.jaws = true;
+    standin::SetReaders(readers);
     standin::AddMidiIn("DAW in");
     standin::AddMidiOut("Surface out");
     bridge = new SurfaceBridge();
@@ -62,13 +67,34 @@ void ReportAllocations(benchmark::State& state, long before) {
 }
 
 void BM_ForwardShortMessage(benchmark::State& state) {
+  // Pitch bend: forwarded, not decoded.
   World world;
   const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&world.bridge->dawInContext);
   const long before = allocations.load();
-  for (auto _ : state) DawInputCallback(world.bridge->dawIn, MIM_DATA, context, 0x007F3C90, 0);
+  for (auto _ : state) DawInputCallback(world.bridge->dawIn, MIM_DATA, context, 0x004000E0, 0);
   ReportAllocations(state, before);
 }
 BENCHMARK(BM_ForwardShortMessage);
+
+// An announced LED: forwarded, stored, and its name and LED word spoken.
+void BM_ForwardLedMessage(benchmark::State& state) {
+  World world;
+  const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&world.bridge->dawInContext);
+  const long before = allocations.load();
+  for (auto _ : state) DawInputCallback(world.bridge->dawIn, MIM_DATA, context, 0x007F0890, 0);
+  ReportAllocations(state, before);
+}
+BENCHMARK(BM_ForwardLedMessage);
+
+// An LED that is stored but not spoken (Play).
+void BM_ForwardSilentLedMessage(benchmark::State& state) {
+  World world;
+  const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&world.bridge->dawInContext);
+  const long before = allocations.load();
+  for (auto _ : state) DawInputCallback(world.bridge->dawIn, MIM_DATA, context, 0x007F5E90, 0);
+  ReportAllocations(state, before);
+}
+BENCHMARK(BM_ForwardSilentLedMessage);
 
 void BM_BareShortPassThrough(benchmark::State& state) {
   World world;

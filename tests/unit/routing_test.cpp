@@ -215,4 +215,36 @@ TEST_F(RoutingTest, UnknownEventCodesAreSpokenAndKnownOnesIgnored) {
                                                    "jaws say \" unknown MIDI event\" 0"}));
 }
 
+TEST_F(RoutingTest, ArbitraryTrafficIsForwardedWithoutHarm) {
+  // Any byte values, system-exclusive data with and without F7 and of any
+  // length, in both directions and in both modes.
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::vector<std::uint8_t> bytes;
+    if (next() % 4 == 0) {
+      bytes.push_back(0xF0);
+      const std::size_t length = next() % 1500;
+      for (std::size_t k = 0; k < length; ++k) bytes.push_back(static_cast<std::uint8_t>(next()));
+    } else {
+      const std::size_t length = 1 + next() % 3;
+      for (std::size_t k = 0; k < length; ++k) bytes.push_back(static_cast<std::uint8_t>(next()));
+      if (bytes[0] == 0xF0) bytes[0] = 0x90;
+    }
+    standin::DeliverMidi(next() % 2 ? bridge->dawIn : bridge->surfaceIn, bytes);
+    if (i % 500 == 0) standin::DeliverEvent(next() % 2 ? bridge->dawIn : bridge->surfaceIn, next());
+  }
+  TakeTrace();
+  EXPECT_EQ(standin::QueuedBufferCount(bridge->dawIn), kReceiveBuffers);
+  EXPECT_EQ(standin::QueuedBufferCount(bridge->surfaceIn), kReceiveBuffers);
+  FromDaw("F0 01 F7");
+  FromDaw("90 20 7F");
+  const auto trace = TakeTrace();
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), "out \"Surface out\" 90 20 7F");
+}
+
 }  // namespace

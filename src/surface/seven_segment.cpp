@@ -1,0 +1,88 @@
+#include "surface/seven_segment.h"
+
+#include "app/surface_bridge.h"
+
+namespace {
+
+constexpr std::uint8_t kFirstTimecodeController = 0x40;
+constexpr std::uint8_t kLastTimecodeController = 0x49;
+constexpr std::uint8_t kAssignHighController = 0x4B;
+constexpr std::uint8_t kAssignLowController = 0x4A;
+
+// How each range of character codes is spoken: before, then (unless
+// kNoCharacter) the character code + shift, then (if withNumber) the code in
+// decimal, then after.
+constexpr int kNoCharacter = 1000;
+struct SegmentRange {
+  std::uint8_t first;
+  std::uint8_t last;
+  const char* before;
+  int shift;
+  bool withNumber;
+  const char* after;
+};
+constexpr SegmentRange kSegmentRanges[] = {
+    {0, 0, " ", kNoCharacter, false, ""},
+    {1, 26, " ", 64, false, " "},              // A to Z, set apart by blanks
+    {27, 31, "", 64, false, ""},               // [ \ ] ^ _
+    {32, 32, " ", kNoCharacter, false, ""},
+    {33, 39, " graphic ", kNoCharacter, true, " "},
+    {40, 57, "", 0, false, ""},                // ( ) * + , - . / 0 to 9
+    {58, 64, " graphic ", kNoCharacter, true, " "},
+    {65, 90, "", 0, false, " dot "},           // A to Z with the dot lit
+    {91, 111, " graphic ", kNoCharacter, true, " "},
+    {112, 121, "", -64, false, " dot "},       // 0 to 9 with the dot lit
+    {122, 126, " graphic ", kNoCharacter, true, " "},
+    {127, 255, " ", kNoCharacter, false, ""},
+};
+
+}  // namespace
+
+std::string SegmentCharText(std::uint8_t code) {
+  for (const SegmentRange& range : kSegmentRanges) {
+    if (code < range.first || code > range.last) continue;
+    std::string text = range.before;
+    if (range.shift != kNoCharacter) text += static_cast<char>(code + range.shift);
+    if (range.withNumber) text += std::to_string(code);
+    return text + range.after;
+  }
+  return " ";
+}
+
+void SurfaceBridge::UpdateSegmentDigit(std::uint8_t controller, std::uint8_t value) {
+  if (controller == kAssignHighController || controller == kAssignLowController) {
+    assignDigits.Store(controller == kAssignHighController ? 0 : 1, value);
+    // Spoken on every such message, even when the text is empty.
+    speech.Say(AssignmentText());
+    return;
+  }
+  if (controller >= kFirstTimecodeController && controller <= kLastTimecodeController) {
+    timecodeDigits.Store(controller - kFirstTimecodeController, value);
+  }
+}
+
+int SurfaceBridge::AssignmentKey() const {
+  return 256 * (assignDigits.Load(0) + 1) + (assignDigits.Load(1) + 1);
+}
+
+const std::string& SurfaceBridge::FindAssignLabel(int key) const {
+  static const std::string kNone;
+  const std::string* found = &kNone;
+  // The whole list is walked: of several labels for one code the last wins.
+  for (const AssignLabelNode* node = assignLabels.get(); node != nullptr; node = node->next.get()) {
+    if (node->code == key) found = &node->label;
+  }
+  return *found;
+}
+
+const std::string& SurfaceBridge::AssignmentText() const { return FindAssignLabel(AssignmentKey()); }
+
+std::string SurfaceBridge::TimecodeText() const {
+  // Spoken from position 10 down to 1, grouped 3, 2 and 5.
+  std::string text;
+  for (std::size_t position = kTimecodeDigits; position >= 1; --position) {
+    if (position == 7 || position == 5) text += ' ';
+    text += SegmentCharText(timecodeDigits.Load(position - 1));
+  }
+  return text + ' ';
+}

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/surface_bridge.h"
+#include "surface/lcd.h"
+#include "surface/leds.h"
+#include "surface/seven_segment.h"
+#include "test_world.h"
+
+namespace {
+
+class SurfaceTest : public StandInTest {
+ protected:
+  void Lcd(const std::string& hex) {
+    const std::vector<std::uint8_t> message = Bytes(hex);
+    bridge.UpdateLcd(message.data(), static_cast<std::uint32_t>(message.size()));
+  }
+  // An LCD write of text at offset, in the wire format.
+  void LcdText(int offset, const std::string& text, int device = 0x14) {
+    std::vector<std::uint8_t> message = {0xF0, 0x00, 0x00, 0x66, static_cast<std::uint8_t>(device), 0x12,
+                                         static_cast<std::uint8_t>(offset)};
+    message.insert(message.end(), text.begin(), text.end());
+    message.push_back(0xF7);
+    bridge.UpdateLcd(message.data(), static_cast<std::uint32_t>(message.size()));
+  }
+  std::string Row(std::size_t from, std::size_t count) {
+    std::string text;
+    for (std::size_t i = from; i < from + count; ++i) text += static_cast<char>(bridge.lcdRows.Load(i));
+    return text;
+  }
+  SurfaceBridge bridge;
+};
+
+TEST(LcdWriteOffsetTest, RecognisesOnlyLcdWritesWithAnOffsetByte) {
+  struct Case {
+    const char* message;
+    int offset;
+  };
+  const Case cases[] = {
+      {"F0 00 00 66 14 12 00 41 F7", 0},
+      {"F0 00 00 66 15 12 38 41 F7", 0x38},
+      {"F0 00 00 66 14 12 7F F7", 0x7F},   // an empty text still has its offset
+      {"F0 00 00 66 14 12 F7", -1},        // closes before the offset byte
+      {"F0 00 00 66 14 13 00 41 F7", -1},  // another command
+      {"F0 00 00 66 16 12 00 41 F7", -1},  // another device
+      {"F0 00 00 67 14 12 00 41 F7", -1},  // another maker
+      {"F0 00 01 66 14 12 00 41 F7", -1},
+      {"F7 00 00 66 14 12 00 41 F7", -1},
+      {"F0 F7", -1},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::uint8_t> message = Bytes(c.message);
+    EXPECT_EQ(LcdWriteOffset(message.data(), static_cast<std::uint32_t>(message.size())), c.offset) << c.message;
+  }
+}
+
+TEST_F(SurfaceTest, AFullWriteFillsBothRows) {
+  std::string text;
+  for (int i = 0; i < 112; ++i) text += static_cast<char>('!' + i % 90);
+  LcdText(0, text);
+  EXPECT_EQ(Row(0, 112), text);
+  EXPECT_EQ(bridge.ColumnText(1), " " + text.substr(0, 7) + " " + text.substr(56, 7));
+  EXPECT_EQ(bridge.ColumnText(8), " " + text.substr(49, 7) + " " + text.substr(105, 7));
+}
+
+TEST_F(SurfaceTest, AWriteRunsFromTheUpperRowIntoTheLowerOne) {
+  LcdText(50, "ABCDEFGHIJ");
+  EXPECT_EQ(Row(50, 10), "ABCDEFGHIJ");
+  EXPECT_EQ(bridge.lcdRows.Load(49), 0x1A);
+  EXPECT_EQ(bridge.lcdRows.Load(60), 0x1A);
+  // Position 55, the last of the upper row, now shows in column 8; the rest
+  // begins the lower row, under column 1.
+  EXPECT_EQ(bridge.ColumnText(8), " \x1A" "ABCDEF " + std::string(6, '\x1A'));
+  EXPECT_EQ(bridge.ColumnText(1), " " + std::string(7, '\x1A') + " GHIJ\x1A\x1A\x1A");
+}
+
+TEST_F(SurfaceTest, BothDeviceBytesWriteTheOneMirror) {
+  LcdText(0, "Drums", 0x14);
+  LcdText(7, "Bass", 0x15);
+  EXPECT_EQ(Row(0, 11), "Drums\x1A\x1A" "Bass");
+}
+
+TEST_F(SurfaceTest, WritesThatAreNotLcdWritesOrCarryNoTextChangeNothing) {
+  Lcd("F0 00 00 66 14 13 00 41 42 F7");
+  Lcd("F0 00 00 66 14 12 00 F7");
+  Lcd("F0 00 00 66 14 12 F7");
+  LcdText(112, "XYZ");
+  LcdText(127, "XYZ");
+  for (std::size_t i = 0; i < kLcdSize; ++i) EXPECT_EQ(bridge.lcdRows.Load(i), (i == 55 || i == 111) ? 0 : 0x1A);
+}
+
+TEST_F(SurfaceTest, TextPastTheEndIsCutAtPosition111) {
+  LcdText(110, "ABCDE");
+  EXPECT_EQ(bridge.lcdRows.Load(110), 'A');
+  EXPECT_EQ(bridge.lcdRows.Load(111), 'B');
+}
+
+TEST_F(SurfaceTest, ColumnTextSkipsEmptyPositions) {
+  const std::string unwritten7(7, '\x1A');
+  const std::string unwritten6(6, '\x1A');
+  EXPECT_EQ(bridge.ColumnText(1), " " + unwritten7 + " " + unwritten7);
+  EXPECT_EQ(bridge.ColumnText(8), " " + unwritten6 + " " + unwritten6);
+  LcdText(7, std::string("Ke\0ys", 5));
+  EXPECT_EQ(bridge.ColumnText(2), " Keys\x1A\x1A " + unwritten7);
+  EXPECT_TRUE(TakeTrace().empty());
+}
+
+TEST_F(SurfaceTest, AColumnOutsideOneToEightIsReportedInABox) {
+  for (int column : {0, 9, -1}) {
+    EXPECT_EQ(bridge.ColumnText(column), "Invalid column number");
+    EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"box \"Error!\" \"Invalid column number\" warning"}));
+  }
+}
+
+TEST(LedWordTest, TheFourWords) {
+  EXPECT_STREQ(LedWord(0), " off");
+  EXPECT_STREQ(LedWord(1), " flashing");
+  EXPECT_STREQ(LedWord(127), " lit");
+  for (int value : {2, 64, 126, 128, 255}) EXPECT_STREQ(LedWord(static_cast<std::uint8_t>(value)), " unknown ");
+}
+
+TEST(SegmentCharTextTest, BothEndsOfEveryRange) {
+  struct Case {
+    int code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0x00, " "},           {0x01, " A "},          {0x1A, " Z "},          {0x1B, "["},
+      {0x1F, "_"},           {0x20, " "},            {0x21, " graphic 33 "}, {0x27, " graphic 39 "},
+      {0x28, "("},           {0x30, "0"},            {0x31, "1"},            {0x39, "9"},
+      {0x3A, " graphic 58 "}, {0x40, " graphic 64 "}, {0x41, "A dot "},      {0x5A, "Z dot "},
+      {0x5B, " graphic 91 "}, {0x6F, " graphic 111 "}, {0x70, "0 dot "},     {0x71, "1 dot "},
+      {0x79, "9 dot "},      {0x7A, " graphic 122 "}, {0x7E, " graphic 126 "}, {0x7F, " "},
+      {0x80, " "},           {0xFF, " "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SegmentCharText(static_cast<std::uint8_t>(c.code)), c.text) << c.code;
+}
+
+TEST_F(SurfaceTest, TimecodeIsSpokenFromPositionTenGroupedThreeTwoFive) {
+  EXPECT_EQ(bridge.TimecodeText(), std::string(13, ' '));
+  const auto set = [&](const std::vector<int>& codes) {  // positions 10 down to 1
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      bridge.UpdateSegmentDigit(static_cast<std::uint8_t>(0x49 - i), static_cast<std::uint8_t>(codes[i]));
+    }
+  };
+  set({0x30, 0x30, 0x31, 0x30, 0x32, 0x30, 0x31, 0x30, 0x30, 0x30});
+  EXPECT_EQ(bridge.TimecodeText(), "001 02 01000 ");
+  set({0x20, 0x20, 0x71, 0x30, 0x72, 0x30, 0x71, 0x30, 0x30, 0x30});
+  EXPECT_EQ(bridge.TimecodeText(), "  1 dot  02 dot  01 dot 000 ");
+  EXPECT_TRUE(TakeTrace().empty());  // timecode characters are stored silently
+}
+
+TEST_F(SurfaceTest, AssignmentKeyCountsFromOne) {
+  EXPECT_EQ(bridge.AssignmentKey(), 257);
+  bridge.UpdateSegmentDigit(0x4B, 0x10);
+  EXPECT_EQ(bridge.AssignmentKey(), 256 * 17 + 1);
+  bridge.UpdateSegmentDigit(0x4A, 0x0E);
+  EXPECT_EQ(bridge.AssignmentKey(), 256 * 17 + 15);
+}
+
+TEST_F(SurfaceTest, FindAssignLabelTakesTheLastOfDuplicateCodes) {
+  auto first = std::make_unique<AssignLabelNode>();
+  first->code = 4367;
+  first->label = "Pan";
+  auto second = std::make_unique<AssignLabelNode>();
+  second->code = 257;
+  second->label = "Blank";
+  auto third = std::make_unique<AssignLabelNode>();
+  third->code = 4367;
+  third->label = "Panorama";
+  second->next = std::move(third);
+  first->next = std::move(second);
+  bridge.assignLabels = std::move(first);
+  EXPECT_EQ(bridge.FindAssignLabel(4367), "Panorama");
+  EXPECT_EQ(bridge.FindAssignLabel(257), "Blank");
+  EXPECT_EQ(bridge.FindAssignLabel(258), "");
+  EXPECT_EQ(bridge.AssignmentText(), "Blank");
+}
+
+TEST_F(SurfaceTest, OnlyChannelOneNoteOnAndControlChangeAreDecoded) {
+  standin::Readers readers;
+  readers.jaws = true;
+  standin::SetReaders(readers);
+  bridge.DecodeDawMessage(0x91, 0x00, 0x7F);  // channel 2
+  bridge.DecodeDawMessage(0x80, 0x00, 0x00);  // Note Off
+  bridge.DecodeDawMessage(0xB1, 0x40, 0x30);  // control change, channel 2
+  bridge.DecodeDawMessage(0xB0, 0x4C, 0x05);  // not a display controller
+  bridge.DecodeDawMessage(0xB0, 0x3F, 0x05);
+  bridge.DecodeDawMessage(0x90, 0x80, 0x7F);  // no MIDI note
+  bridge.DecodeDawMessage(0xE0, 0x00, 0x40);
+  EXPECT_TRUE(TakeTrace().empty());
+  for (std::size_t i = 0; i < kLedCount; ++i) EXPECT_EQ(bridge.ledStates.Load(i), 0);
+  EXPECT_EQ(bridge.TimecodeText(), std::string(13, ' '));
+  EXPECT_EQ(bridge.AssignmentKey(), 257);
+}
+
+}  // namespace
