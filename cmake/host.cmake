@@ -6,7 +6,18 @@ if(TVX_SANITIZE)
   add_link_options(-fsanitize=${TVX_SANITIZE})
 endif()
 
+# The fuzz build (clang): everything instrumented for libFuzzer, with
+# AddressSanitizer, UBSan and the standard library's own checks.
+option(TVX_FUZZ "Build the libFuzzer targets (clang)" OFF)
+if(TVX_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 find_package(Threads REQUIRED)
+# The XmlLite stand-in reads XML with libxml2.
+find_package(LibXml2 REQUIRED)
 
 # The program's resources, compiled as for Windows, so the stand-in builds
 # its dialogs from the very templates the Windows program carries.
@@ -28,7 +39,7 @@ file(GLOB TVX_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/src/*.cpp)
 add_library(tvx_platform STATIC ${TVX_PLATFORM_SOURCES} ${TVX_RESOURCES_SOURCE})
 target_include_directories(tvx_platform PUBLIC platform/include platform PRIVATE src)
 target_compile_options(tvx_platform PRIVATE ${TVX_WARNINGS})
-target_link_libraries(tvx_platform PUBLIC Threads::Threads)
+target_link_libraries(tvx_platform PUBLIC Threads::Threads PRIVATE LibXml2::LibXml2)
 
 add_library(tvx_program STATIC ${TVX_PROGRAM_SOURCES})
 target_include_directories(tvx_program PUBLIC src)

@@ -29,6 +29,8 @@ endfunction()
 
 tvx_import_library(jfwapi src/speech/jfwapi.def)
 tvx_import_library(nvda src/speech/nvda_controller.def)
+# mingw-w64 has no import library for xmllite.dll either.
+tvx_import_library(xmllite src/names/xmllite.def)
 
 add_executable(TallyvoxLite WIN32 ${TVX_PROGRAM_SOURCES} src/app/resources/tallyvox.rc)
 target_include_directories(TallyvoxLite PRIVATE src ${CMAKE_BINARY_DIR}/generated)
@@ -36,7 +38,7 @@ target_compile_options(TallyvoxLite PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TVX_WARN
 target_compile_definitions(TallyvoxLite PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_options(TallyvoxLite PRIVATE -static -Wl,--fatal-warnings)
 target_link_libraries(TallyvoxLite PRIVATE
-  jfwapi_import nvda_import winmm ole32 oleaut32 comctl32 shell32 user32 advapi32)
+  jfwapi_import nvda_import xmllite_import winmm ole32 oleaut32 uuid shlwapi comctl32 shell32 user32 advapi32)
 
 # The Wine rig, with the 64-bit program: the screen-reader DLLs and the
 # virtual MIDI driver as stand-ins that report to the scenario runner.

@@ -157,4 +157,21 @@ HWND LastMessageBoxOwner();
 // Whether CoInitialize has been called on the calling thread.
 bool ComInitializedOnThisThread();
 
+// --- The "Say.Tools" automation server ------------------------------------------
+// Ok: registered, creatable, and its methods "WESay" and "SAPISay" speak, each
+// call traced as `saytools METHOD TEXT`. Missing: the program id is not
+// registered. Uncreatable: no object can be created. NoDispatch: the object
+// has no IDispatch. UnknownName: no member name is known. Fails: every call
+// is rejected (nothing is spoken or traced).
+enum class SayToolsState { Ok, Missing, Uncreatable, NoDispatch, UnknownName, Fails };
+void SetSayTools(SayToolsState state);
+// Server objects created and not yet released.
+int LiveSayToolsObjects();
+
+// --- XmlLite ------------------------------------------------------------------
+// The nth call (from 1) of the XmlLite function or reader method NAME, such
+// as "CreateXmlReader", "SetInput" or "GetPrefix", fails with code; the calls
+// before and after it behave normally.
+void FailXmlCall(const std::string& name, int nth, HRESULT code);
+
 }  // namespace standin

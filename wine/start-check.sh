@@ -1,7 +1,8 @@
 #!/bin/bash
 # start-check.sh BUILD_DIR: starts the x86_64 program under wine64 in a
 # private prefix with a virtual display, waits for its window, closes it, and
-# checks that it exited with 0 and wrote the four port settings as 247.
+# checks that it exited with 0 and wrote the four port settings as 247. The
+# current directory holds a minimal names file (TVX.xml).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 wine64=${WINE64:-/usr/lib/wine/wine64}
@@ -25,6 +26,9 @@ sleep 1
 "$wine64" wineboot --init >/dev/null 2>&1
 app=$work/app
 mkdir -p "$app" "$work/cwd"
+# Without a names file the program warns in two message boxes, and nothing
+# here would answer them.
+printf '<names/>\n' >"$work/cwd/TVX.xml"
 cp "$build/TallyvoxLite.exe" "$build/jfwapi.dll" "$build/nvdaControllerClient32.dll" "$app/"
 
 cd "$work/cwd"

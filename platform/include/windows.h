@@ -237,4 +237,50 @@ HWND GetDlgItem(HWND dialog, int id);
 HWND SetFocus(HWND window);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 
+// COM's basic types and result codes (guiddef.h, winerror.h, winnt.h).
+struct GUID {
+  std::uint32_t Data1;
+  std::uint16_t Data2;
+  std::uint16_t Data3;
+  std::uint8_t Data4[8];
+};
+typedef GUID IID;
+typedef GUID CLSID;
+typedef const IID& REFIID;
+typedef const CLSID& REFCLSID;
+typedef CLSID* LPCLSID;
+inline bool operator==(const GUID& a, const GUID& b) {
+  for (int i = 0; i < 8; ++i) {
+    if (a.Data4[i] != b.Data4[i]) return false;
+  }
+  return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3;
+}
+inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
+
+#define STDMETHODCALLTYPE
+typedef DWORD LCID;
+#define LOCALE_USER_DEFAULT 0x0400
+#define LOCALE_SYSTEM_DEFAULT 0x0800
+
+#define E_UNEXPECTED static_cast<HRESULT>(0x8000FFFFu)
+#define E_NOTIMPL static_cast<HRESULT>(0x80004001u)
+#define E_NOINTERFACE static_cast<HRESULT>(0x80004002u)
+#define E_POINTER static_cast<HRESULT>(0x80004003u)
+#define E_FAIL static_cast<HRESULT>(0x80004005u)
+#define E_OUTOFMEMORY static_cast<HRESULT>(0x8007000Eu)
+#define E_INVALIDARG static_cast<HRESULT>(0x80070057u)
+#define REGDB_E_CLASSNOTREG static_cast<HRESULT>(0x80040154u)
+#define CO_E_NOTINITIALIZED static_cast<HRESULT>(0x800401F0u)
+#define CO_E_CLASSSTRING static_cast<HRESULT>(0x800401F3u)
+#define DISP_E_UNKNOWNINTERFACE static_cast<HRESULT>(0x80020001u)
+#define DISP_E_MEMBERNOTFOUND static_cast<HRESULT>(0x80020003u)
+#define DISP_E_TYPEMISMATCH static_cast<HRESULT>(0x80020005u)
+#define DISP_E_UNKNOWNNAME static_cast<HRESULT>(0x80020006u)
+#define DISP_E_BADPARAMCOUNT static_cast<HRESULT>(0x8002000Eu)
+// A Win32 error code as an HRESULT (facility 7).
+inline HRESULT HRESULT_FROM_WIN32(unsigned long code) {
+  return static_cast<HRESULT>(code) <= 0 ? static_cast<HRESULT>(code)
+                                         : static_cast<HRESULT>((code & 0xFFFFu) | 0x80070000u);
+}
+
 #endif

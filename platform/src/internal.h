@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <objbase.h>
+
 #include <string>
 #include <vector>
 
@@ -14,6 +16,13 @@ void ResetRegistry();
 void ResetUser32();
 void ResetReaders();
 void ResetKernel32();
+void ResetSayTools();
+void ResetXmlLite();
+
+// The "Say.Tools" server (saytools.cpp), as ole32 finds it: its class id
+// when the program id names it and it is registered; a new object of it.
+bool SayToolsClassId(const std::u16string& progId, CLSID* classId);
+HRESULT CreateSayToolsObject(REFCLSID classId, REFIID iid, void** object);
 
 // "C:\\TallyvoxLite\\TallyvoxLite.exe" unless a test set another.
 const std::string& ModuleFileName();

@@ -87,6 +87,8 @@ void Reset() {
   detail::ResetUser32();
   detail::ResetReaders();
   detail::ResetKernel32();
+  detail::ResetSayTools();
+  detail::ResetXmlLite();
 }
 
 }  // namespace standin

@@ -57,9 +57,12 @@ TEST_F(RoutingTest, ShortMessagesPassBothWaysUnchanged) {
   FromDaw("90 3C 7F");
   FromSurface("B0 10 41");
   FromDaw("C0 05");
-  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"Surface out\" 90 3C 7F",
-                                                   "out \"DAW out\" B0 10 41",
-                                                   "out \"Surface out\" C0 05 00"}));
+  // No screen reader runs: the V-Pot's announcement goes to SAPI.
+  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{
+                             "out \"Surface out\" 90 3C 7F", "out \"DAW out\" B0 10 41",
+                             "saytools SAPISay \" \\u001A\\u001A\\u001A\\u001A\\u001A\\u001A\\u001A "
+                             "\\u001A\\u001A\\u001A\\u001A\\u001A\\u001A\\u001A\"",
+                             "out \"Surface out\" C0 05 00"}));
 }
 
 TEST_F(RoutingTest, SysExIsForwardedExactlyAsRecordedInBothDirections) {

@@ -83,7 +83,8 @@ TEST_F(SpeechTest, AReaderStartedBetweenTwoMessagesGetsTheSecond) {
   speech.Say("first");
   standin::SetReaders(With(false, false, true));
   speech.Say("second");
-  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"nvda speak \"second\"", "nvda braille \"second\""}));
+  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"saytools SAPISay \"first\"", "nvda speak \"second\"",
+                                                   "nvda braille \"second\""}));
 }
 
 }  // namespace

@@ -12,6 +12,9 @@ namespace {
 
 class StartUpTest : public StandInTest {
  protected:
+  // A names file that loads without a word, so only start-up shows.
+  StartUpTest() { folder.Write("TVX.xml", "<names/>"); }
+
   // Runs start-up on a user-interface thread until its loop waits, then
   // closes the window the way its close box does; returns the exit code.
   int RunAndClose() {
@@ -28,6 +31,8 @@ class StartUpTest : public StandInTest {
     ui.join();
     return exitCode;
   }
+
+  ScratchDirectory folder;
 };
 
 TEST_F(StartUpTest, ConstructionLeavesEveryMirrorBlank) {

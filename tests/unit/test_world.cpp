@@ -1,5 +1,8 @@
 #include "test_world.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 void StandInTest::SetUp() {
@@ -30,3 +33,21 @@ std::vector<std::uint8_t> Bytes(const std::string& hex) {
 }
 
 std::string HexText(const std::vector<std::uint8_t>& bytes) { return standin::Hex(bytes.data(), bytes.size()); }
+
+ScratchDirectory::ScratchDirectory() : previous(std::filesystem::current_path().string()) {
+  char pattern[] = "/tmp/tvx-test-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) std::abort();
+  path = pattern;
+  std::filesystem::current_path(path);
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::filesystem::current_path(previous);
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+void ScratchDirectory::Write(const std::string& name, const std::string& bytes) const {
+  std::ofstream file(std::filesystem::path(path) / name, std::ios::binary);
+  file << bytes;
+}

@@ -22,6 +22,23 @@ class StandInTest : public ::testing::Test {
   std::vector<std::string> lines;
 };
 
+// A fresh empty current directory for the life of the object, as the
+// program finds when it starts; removed afterwards.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  // Writes the file NAME with exactly these bytes.
+  void Write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  std::string previous;
+  std::string path;
+};
+
 // Bytes from a list of hex pairs, "F0 00 F7".
 std::vector<std::uint8_t> Bytes(const std::string& hex);
 // The bytes as the trace writes them.

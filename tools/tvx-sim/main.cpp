@@ -22,6 +22,16 @@ namespace {
 
 constexpr const char* kMainWindowTitle = "Tallyvox Lite";
 
+// The scenario's names for the server's states; the parser admits no others.
+standin::SayToolsState SayToolsState(const std::string& name) {
+  if (name == "missing") return standin::SayToolsState::Missing;
+  if (name == "uncreatable") return standin::SayToolsState::Uncreatable;
+  if (name == "no-dispatch") return standin::SayToolsState::NoDispatch;
+  if (name == "unknown-name") return standin::SayToolsState::UnknownName;
+  if (name == "fails") return standin::SayToolsState::Fails;
+  return standin::SayToolsState::Ok;
+}
+
 class Simulation {
  public:
   explicit Simulation(std::filesystem::path scenarioFolder) : folder(std::move(scenarioFolder)) {}
@@ -62,7 +72,7 @@ class Simulation {
       }
       standin::SetReaders(readers);
     } else if (name == "saytools") {
-      // The speech server route is not connected yet.
+      standin::SetSayTools(SayToolsState(args[0]));
     } else if (name == "start") {
       Start();
     } else if (name == "daw") {

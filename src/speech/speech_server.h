@@ -1,0 +1,17 @@
+// The bridge to the "Say.Tools" automation server, which speaks for
+// Window-Eyes ("WESay") and, when no screen reader runs, through SAPI
+// ("SAPISay"). SayThroughServer itself is declared in speech_output.h.
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+
+// One late-bound call: kind is DISPATCH_METHOD, DISPATCH_PROPERTYGET or
+// DISPATCH_PROPERTYPUT (combinable); count VARIANTs follow, by value, last
+// argument first as IDispatch takes them. Returns the HRESULT of the step
+// that ended the call; failures are shown in message boxes.
+HRESULT AutoWrap(WORD kind, VARIANT* result, IDispatch* dispatch, LPOLESTR name, int count, ...);
+
+// Each kind of failure box of the bridge is shown once per run; this lets
+// every kind show once again, as at the start of a run.
+void ForgetShownServerFailures();

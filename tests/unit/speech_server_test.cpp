@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <oleauto.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/wide_text.h"
+#include "speech/speech_output.h"
+#include "speech/speech_server.h"
+#include "test_world.h"
+
+namespace {
+
+using Trace = std::vector<std::string>;
+
+class SpeechServerTest : public StandInTest {
+ protected:
+  void SetUp() override {
+    StandInTest::SetUp();
+    ForgetShownServerFailures();
+  }
+
+  void Readers(bool windowEyes) {
+    standin::Readers readers;
+    readers.windowEyes = windowEyes;
+    standin::SetReaders(readers);
+  }
+
+  SpeechOutput speech;
+};
+
+TEST_F(SpeechServerTest, WindowEyesAndSapiSpeakThroughTheirMethods) {
+  Readers(true);
+  speech.Say("Mute", true);
+  Readers(false);
+  speech.Say("Solo", true);
+  speech.Say("");
+  speech.Say("Caf\xE9 \x80");
+  EXPECT_EQ(TakeTrace(), (Trace{"saytools WESay \"Mute\"", "saytools SAPISay \"Solo\"", "saytools SAPISay \"\"",
+                                "saytools SAPISay \"Caf\\u00E9 \\u20AC\""}));
+  EXPECT_EQ(standin::LiveSayToolsObjects(), 0);
+}
+
+TEST_F(SpeechServerTest, EachKindOfFailureIsShownOncePerRunAndEveryRequestTriesAgain) {
+  struct Case {
+    standin::SayToolsState state;
+    std::string box;
+  };
+  const Case cases[] = {
+      {standin::SayToolsState::Missing, "box \"Error\" \"CLSIDFromProgID() failed\" error"},
+      {standin::SayToolsState::Uncreatable, "box \"Error\" \"SayTools not registered properly\" error"},
+      {standin::SayToolsState::NoDispatch, "box \"Error\" \"Unable to obtain IDispatch pointer.\" error"},
+      {standin::SayToolsState::UnknownName,
+       "box \"AutoWrap 1()\" \"IDispatch::GetIDsOfNames(\\\"SAPISay\\\") failed w/err0x80020006\" error"},
+      {standin::SayToolsState::Fails,
+       "box \"AutoWrap() Error 2\" \"IDispatch::Invoke(\\\"SAPISay\\\"=00000002) failed w/err 0x80004005\" error"},
+  };
+  Readers(false);
+  for (const Case& c : cases) {
+    standin::SetSayTools(c.state);
+    speech.Say("first");
+    speech.Say("second");
+    Readers(true);
+    speech.Say("third");
+    Readers(false);
+    EXPECT_EQ(TakeTrace(), (Trace{c.box})) << c.box;
+    // The server is back: the very next request reaches it.
+    standin::SetSayTools(standin::SayToolsState::Ok);
+    speech.Say("back");
+    EXPECT_EQ(TakeTrace(), (Trace{"saytools SAPISay \"back\""})) << c.box;
+    EXPECT_EQ(standin::LiveSayToolsObjects(), 0) << c.box;
+  }
+}
+
+TEST_F(SpeechServerTest, AThreadThatHasNotInitialisedComStillReachesTheServer) {
+  Readers(false);
+  std::thread speaker([] {
+    ASSERT_FALSE(standin::ComInitializedOnThisThread());
+    SayThroughServer("from a MIDI thread", "SAPISay");
+  });
+  speaker.join();
+  EXPECT_EQ(TakeTrace(), (Trace{"saytools SAPISay \"from a MIDI thread\""}));
+}
+
+// An IDispatch that records the one call it gets.
+class RecordingDispatch final : public IDispatch {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
+                                          DISPID* ids) override {
+    namesIidIsNull = iid == IID_NULL;
+    nameCount = count;
+    nameLocale = locale;
+    name = ToNarrow(names[0], std::char_traits<WCHAR>::length(names[0]), CP_ACP);
+    ids[0] = 42;
+    return nameResult;
+  }
+
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* parameters,
+                                   VARIANT* result, EXCEPINFO* exception, UINT* argumentError) override {
+    ++invokes;
+    invokedId = id;
+    invokeIidIsNull = iid == IID_NULL;
+    invokeLocale = locale;
+    invokeFlags = flags;
+    for (UINT i = 0; i < parameters->cArgs; ++i) arguments.push_back(parameters->rgvarg[i].lVal);
+    for (UINT i = 0; i < parameters->cNamedArgs; ++i) namedArguments.push_back(parameters->rgdispidNamedArgs[i]);
+    resultGiven = result != nullptr;
+    extrasGiven = exception != nullptr || argumentError != nullptr;
+    return invokeResult;
+  }
+
+  HRESULT nameResult = S_OK;
+  HRESULT invokeResult = S_OK;
+  bool namesIidIsNull = false;
+  UINT nameCount = 0;
+  LCID nameLocale = 0;
+  std::string name;
+  int invokes = 0;
+  DISPID invokedId = 0;
+  bool invokeIidIsNull = false;
+  LCID invokeLocale = 0;
+  WORD invokeFlags = 0;
+  std::vector<LONG> arguments;
+  std::vector<DISPID> namedArguments;
+  bool resultGiven = false;
+  bool extrasGiven = true;
+};
+
+VARIANT Number(LONG value) {
+  VARIANT variant;
+  VariantInit(&variant);
+  variant.lVal = value;
+  return variant;
+}
+
+TEST_F(SpeechServerTest, AutoWrapMakesOneLateBoundCall) {
+  RecordingDispatch dispatch;
+  WideText name = ToWide("Volume", CP_ACP);
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_EQ(AutoWrap(DISPATCH_METHOD, &result, &dispatch, &name[0], 2, Number(1), Number(2)), S_OK);
+  EXPECT_TRUE(dispatch.namesIidIsNull);
+  EXPECT_EQ(dispatch.nameCount, 1u);
+  EXPECT_EQ(dispatch.nameLocale, static_cast<LCID>(LOCALE_USER_DEFAULT));
+  EXPECT_EQ(dispatch.name, "Volume");
+  EXPECT_EQ(dispatch.invokedId, 42);
+  EXPECT_TRUE(dispatch.invokeIidIsNull);
+  EXPECT_EQ(dispatch.invokeLocale, static_cast<LCID>(LOCALE_SYSTEM_DEFAULT));
+  EXPECT_EQ(dispatch.invokeFlags, DISPATCH_METHOD);
+  EXPECT_EQ(dispatch.arguments, (std::vector<LONG>{1, 2}));
+  EXPECT_TRUE(dispatch.namedArguments.empty());
+  EXPECT_TRUE(dispatch.resultGiven);
+  EXPECT_FALSE(dispatch.extrasGiven);
+  EXPECT_TRUE(TakeTrace().empty());
+}
+
+TEST_F(SpeechServerTest, APropertyPutNamesItsArgument) {
+  RecordingDispatch dispatch;
+  WideText name = ToWide("Rate", CP_ACP);
+  VARIANT result;
+  VariantInit(&result);
+  AutoWrap(DISPATCH_PROPERTYPUT, &result, &dispatch, &name[0], 1, Number(7));
+  EXPECT_EQ(dispatch.invokeFlags, DISPATCH_PROPERTYPUT);
+  EXPECT_EQ(dispatch.arguments, (std::vector<LONG>{7}));
+  EXPECT_EQ(dispatch.namedArguments, (std::vector<DISPID>{DISPID_PROPERTYPUT}));
+}
+
+TEST_F(SpeechServerTest, ANullDispatchIsReportedAndNothingIsCalled) {
+  WideText name = ToWide("WESay", CP_ACP);
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_TRUE(FAILED(AutoWrap(DISPATCH_METHOD, &result, nullptr, &name[0], 0)));
+  EXPECT_EQ(TakeTrace(), (Trace{"box \"Error\" \"NULL IDispatch passed to AutoWrap()\" error"}));
+}
+
+TEST_F(SpeechServerTest, FailuresReturnTheirCodeAndTheMessageStaysWithinItsBuffer) {
+  RecordingDispatch dispatch;
+  dispatch.nameResult = DISP_E_UNKNOWNNAME;
+  WideText longName = ToWide(std::string(300, 'N'), CP_ACP);
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_EQ(AutoWrap(DISPATCH_METHOD, &result, &dispatch, &longName[0], 0), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(dispatch.invokes, 0);
+  // 199 characters and the terminating zero fill the 200-character buffer.
+  const std::string shown = "IDispatch::GetIDsOfNames(\\\"" + std::string(199 - 26, 'N');
+  EXPECT_EQ(TakeTrace(), (Trace{"box \"AutoWrap 1()\" \"" + shown + "\" error"}));
+
+  dispatch.nameResult = S_OK;
+  dispatch.invokeResult = E_FAIL;
+  WideText name = ToWide("WESay", CP_ACP);
+  EXPECT_EQ(AutoWrap(DISPATCH_METHOD, &result, &dispatch, &name[0], 0), E_FAIL);
+  EXPECT_EQ(TakeTrace(),
+            (Trace{"box \"AutoWrap() Error 2\" \"IDispatch::Invoke(\\\"WESay\\\"=0000002a) failed w/err 0x80004005\" error"}));
+}
+
+}  // namespace
