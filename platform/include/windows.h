@@ -102,6 +102,7 @@ DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languag
 #define CP_THREAD_ACP 3
 #define CP_UTF8 65001
 #define MB_PRECOMPOSED 0x00000001
+#define WC_NO_BEST_FIT_CHARS 0x00000400
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textLength,
                         LPWSTR wide, int wideLength);
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength,

@@ -26,10 +26,13 @@ std::string ToNarrow(const WCHAR* text, std::size_t length, UINT codePage) {
   std::string narrow;
   const int count = ClampedLength(length);
   if (text == nullptr || count == 0) return narrow;
-  const int needed = WideCharToMultiByte(codePage, 0, text, count, nullptr, 0, nullptr, nullptr);
+  // No best-fit: a character the code page lacks becomes "?", as the user
+  // was told, not a look-alike letter.
+  const int needed = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text, count, nullptr, 0, nullptr, nullptr);
   if (needed <= 0) return narrow;
   narrow.resize(static_cast<std::size_t>(needed));
-  const int written = WideCharToMultiByte(codePage, 0, text, count, &narrow[0], needed, nullptr, nullptr);
+  const int written =
+      WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text, count, &narrow[0], needed, nullptr, nullptr);
   narrow.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
   return narrow;
 }

@@ -41,6 +41,8 @@ class RunningProgram : public StandInTest {
       standin::ProgramEnded();
     });
     standin::WaitUntilIdle();
+    // What start-up showed (no names file here) is not these tests' business.
+    TakeTrace();
   }
 
   void Menu(WORD command) {

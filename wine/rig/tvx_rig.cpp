@@ -212,14 +212,6 @@ void SetReaders(const std::vector<std::string>& kinds) {
 const char* const kSayToolsDll = "C:\\TallyvoxLite\\saytools.dll";
 const char* const kSayToolsClass = "{5A17C0DE-7A11-4E5A-951D-536179546F6F}";
 
-void SetString(const std::string& path, const char* name, const std::string& value) {
-  HKEY key = nullptr;
-  RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(key);
-}
-
 // Classes as the shell reads them (HKEY_CLASSES_ROOT).
 void SetClassesString(const std::string& path, const char* name, const std::string& value) {
   HKEY key = nullptr;
@@ -240,13 +232,13 @@ void SetSayTools(const std::string& state) {
   RegCreateKeyExA(HKEY_CURRENT_USER, RIG_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
   RegSetValueExA(key, "SayTools", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
   RegCloseKey(key);
-  const std::string classKey = std::string("Software\\Classes\\CLSID\\") + kSayToolsClass;
-  SetString(classKey + "\\InprocServer32", nullptr, kSayToolsDll);
-  SetString(classKey + "\\InprocServer32", "ThreadingModel", "Apartment");
+  const std::string classKey = std::string("CLSID\\") + kSayToolsClass;
+  SetClassesString(classKey + "\\InprocServer32", nullptr, kSayToolsDll);
+  SetClassesString(classKey + "\\InprocServer32", "ThreadingModel", "Apartment");
   if (state == "missing") {
-    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Classes\\Say.Tools");
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, "Say.Tools");
   } else {
-    SetString("Software\\Classes\\Say.Tools\\CLSID", nullptr, kSayToolsClass);
+    SetClassesString("Say.Tools\\CLSID", nullptr, kSayToolsClass);
   }
 }
 
