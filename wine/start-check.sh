@@ -5,25 +5,7 @@
 # current directory holds a minimal names file (TVX.xml).
 set -euo pipefail
 build=$(cd "$1" && pwd)
-wine64=${WINE64:-/usr/lib/wine/wine64}
-work=$(mktemp -d /tmp/tvx-wine-XXXXXX)
-export WINEPREFIX=$work/prefix
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() {
-  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-sleep 1
-
-"$wine64" wineboot --init >/dev/null 2>&1
+source "$(dirname "$0")/fresh-prefix.sh" tvx-wine
 app=$work/app
 mkdir -p "$app" "$work/cwd"
 # Without a names file the program warns in two message boxes, and nothing

@@ -7,25 +7,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
 shots=$(cd "$2" && pwd)
-wine64=${WINE64:-/usr/lib/wine/wine64}
-work=$(mktemp -d /tmp/tvx-wine-ui-XXXXXX)
-export WINEPREFIX=$work/prefix
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() {
-  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-sleep 1
-
-"$wine64" wineboot --init >/dev/null 2>&1
+source "$(dirname "$0")/fresh-prefix.sh" tvx-wine-ui
 # Xvfb has no window manager: Wine draws the window frames itself, so the
 # screenshots show captions as a user would see them.
 "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1

@@ -301,11 +301,13 @@ struct OpenDialog {
 };
 std::vector<OpenDialog> openDialogs;
 
-std::vector<HWND> ProgramDialogWindows() {
+// The program's top-level windows of one class.
+std::vector<HWND> ProgramWindows(const char* wantedClass) {
   struct Search {
     DWORD process;
+    const char* wantedClass;
     std::vector<HWND> found;
-  } search = {program.dwProcessId, {}};
+  } search = {program.dwProcessId, wantedClass, {}};
   EnumWindows(
       [](HWND window, LPARAM parameter) -> BOOL {
         Search* s = reinterpret_cast<Search*>(parameter);
@@ -313,13 +315,19 @@ std::vector<HWND> ProgramDialogWindows() {
         GetWindowThreadProcessId(window, &process);
         char windowClass[16] = {};
         GetClassNameA(window, windowClass, sizeof windowClass);
-        if (process == s->process && std::string(windowClass) == "#32770" && IsWindowVisible(window)) {
-          s->found.push_back(window);
-        }
+        if (process == s->process && std::string(windowClass) == s->wantedClass) s->found.push_back(window);
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+std::vector<HWND> ProgramDialogWindows() {
+  std::vector<HWND> visible;
+  for (HWND window : ProgramWindows("#32770")) {
+    if (IsWindowVisible(window)) visible.push_back(window);
+  }
+  return visible;
 }
 
 // A message box has its text control and its icon control (the program's
@@ -410,25 +418,8 @@ DWORD WINAPI WatchWindows(LPVOID) {
 // --- the program --------------------------------------------------------------------
 
 HWND MainWindow() {
-  struct Search {
-    DWORD process;
-    HWND found;
-  } search = {program.dwProcessId, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM parameter) -> BOOL {
-        Search* s = reinterpret_cast<Search*>(parameter);
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        char windowClass[16] = {};
-        GetClassNameA(window, windowClass, sizeof windowClass);
-        if (process == s->process && std::string(windowClass) == "TVXClass") {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  const std::vector<HWND> windows = ProgramWindows("TVXClass");
+  return windows.empty() ? nullptr : windows.front();
 }
 
 // The shell runs the help file's handler (rig-shell.exe) as its own

@@ -1,0 +1,22 @@
+# Sourced by the one-off Wine checks (start-check.sh, ui-check.sh) with a
+# name for the folder: a private prefix in a fresh folder ($work), a virtual
+# display, and everything cleaned up when the script ends.
+wine64=${WINE64:-/usr/lib/wine/wine64}
+work=$(mktemp -d "/tmp/$1-XXXXXX")
+export WINEPREFIX=$work/prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+display=:$((90 + RANDOM % 400))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+sleep 1
+
+"$wine64" wineboot --init >/dev/null 2>&1
