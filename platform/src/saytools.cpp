@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 
+#include "com_object.h"
 #include "internal.h"
 #include "standin.h"
 
@@ -53,30 +54,13 @@ const char* MemberName(DISPID id) {
   return nullptr;
 }
 
-class SayToolsObject final : public IDispatch {
+class SayToolsObject final : public ComObject<IDispatch> {
  public:
   SayToolsObject() { ++liveObjects; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (iid == IID_IUnknown) {
-      *object = static_cast<IUnknown*>(this);
-    } else if (iid == IID_IDispatch && State() != standin::SayToolsState::NoDispatch) {
-      *object = static_cast<IDispatch*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references;
-    if (left == 0) delete this;
-    return left;
+    if (State() == standin::SayToolsState::NoDispatch) return HandOut(iid, object, {&IID_IUnknown});
+    return HandOut(iid, object, {&IID_IUnknown, &IID_IDispatch});
   }
 
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
@@ -120,7 +104,6 @@ class SayToolsObject final : public IDispatch {
  private:
   ~SayToolsObject() { --liveObjects; }
 
-  std::atomic<ULONG> references{1};
 };
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "com_object.h"
+
 namespace {
 
 constexpr unsigned long kFileNotFound = 2;
@@ -15,25 +17,12 @@ constexpr unsigned long kPathNotFound = 3;
 constexpr unsigned long kAccessDenied = 5;
 constexpr DWORD kAccessBits = 0x3;
 
-class FileStream final : public IStream {
+class FileStream final : public ComObject<IStream> {
  public:
   explicit FileStream(std::FILE* opened) : file(opened) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_ISequentialStream && iid != IID_IStream) return E_NOINTERFACE;
-    *object = static_cast<IStream*>(this);
-    AddRef();
-    return S_OK;
-  }
-
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references;
-    if (left == 0) delete this;
-    return left;
+    return HandOut(iid, object, {&IID_IUnknown, &IID_ISequentialStream, &IID_IStream});
   }
 
   HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
@@ -48,7 +37,6 @@ class FileStream final : public IStream {
   ~FileStream() { std::fclose(file); }
 
   std::FILE* file;
-  std::atomic<ULONG> references{1};
 };
 
 std::string HostPath(const char* windowsPath) {

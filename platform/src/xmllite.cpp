@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "com_object.h"
 #include "internal.h"
 #include "standin.h"
 
@@ -360,23 +361,10 @@ void InitLibxml2() {
 
 // --- The reader ----------------------------------------------------------------
 
-class StandInXmlReader final : public IXmlReader {
+class StandInXmlReader final : public ComObject<IXmlReader> {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IXmlReader) return E_NOINTERFACE;
-    *object = static_cast<IXmlReader*>(this);
-    AddRef();
-    return S_OK;
-  }
-
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references;
-    if (left == 0) delete this;
-    return left;
+    return HandOut(iid, object, {&IID_IUnknown, &IID_IXmlReader});
   }
 
   HRESULT STDMETHODCALLTYPE SetInput(IUnknown* newInput) override {
@@ -506,7 +494,6 @@ class StandInXmlReader final : public IXmlReader {
     return S_OK;
   }
 
-  std::atomic<ULONG> references{1};
   ISequentialStream* input = nullptr;
   bool parsed = false;
   HRESULT readError = S_OK;
