@@ -629,8 +629,14 @@ int main(int argc, char** argv) {
       if (device >= 0) DriverCommand("E " + std::to_string(device) + " " + args[1]);
       Settle();
     } else if (name == "menu") {
-      if (HWND window = MainWindow()) PostMessageA(window, WM_COMMAND, std::strtoul(args[0].c_str(), nullptr, 10), 0);
-      Sleep(50);
+      // Sent, not posted, so it is handled before the Settle's own message;
+      // a command that runs a modal dialog is still inside it when the wait
+      // ends.
+      if (HWND window = MainWindow()) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(window, WM_COMMAND, std::strtoul(args[0].c_str(), nullptr, 10), 0, SMTO_NORMAL, 300,
+                            &result);
+      }
       Settle();
     } else if (name == "select") {
       if (HWND dialog = CurrentDialog()) {
@@ -648,8 +654,8 @@ int main(int argc, char** argv) {
       if (HWND dialog = CurrentDialog()) {
         const int id = std::atoi(args[0].c_str());
         NotePress(dialog, id);
-        PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0);
-        Sleep(50);
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0, SMTO_NORMAL, kCommandTimeoutMs, &result);
       }
       Settle();
     } else if (name == "close") {
