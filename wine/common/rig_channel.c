@@ -17,13 +17,23 @@ static BOOL CALLBACK InitChannel(PINIT_ONCE once, PVOID parameter, PVOID* contex
   return TRUE;
 }
 
+/* A process the runner started (TVX_RIG set) waits for the runner's pipe,
+   which may be between two instances for a moment; any other process (the
+   start check) has no runner and gives up at once. */
 static void Connect(void) {
   channelTried = TRUE;
-  for (int tries = 0; tries < 50; ++tries) {
+  const BOOL runner = GetEnvironmentVariableA("TVX_RIG", NULL, 0) > 0;
+  for (int tries = 0; tries < 100; ++tries) {
     channel = CreateFileA(RIG_TRACE_PIPE, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
     if (channel != INVALID_HANDLE_VALUE) break;
-    if (GetLastError() != ERROR_PIPE_BUSY) return;
-    WaitNamedPipeA(RIG_TRACE_PIPE, 200);
+    const DWORD error = GetLastError();
+    if (error == ERROR_PIPE_BUSY) {
+      WaitNamedPipeA(RIG_TRACE_PIPE, 100);
+    } else if (runner) {
+      Sleep(50);
+    } else {
+      return;
+    }
   }
   if (channel == INVALID_HANDLE_VALUE) return;
   DWORD mode = PIPE_READMODE_MESSAGE;

@@ -540,12 +540,14 @@ void WriteFileBytes(const std::string& folder, const std::string& name, const st
   CloseHandle(file);
 }
 
+// A folder no earlier run has used, so no file of another scenario is there.
 std::string FreshFolder() {
-  char base[MAX_PATH];
-  std::snprintf(base, sizeof base, "C:\\tvx-run\\%lu-%lu", GetCurrentProcessId(), GetTickCount());
   CreateDirectoryA("C:\\tvx-run", nullptr);
-  CreateDirectoryA(base, nullptr);
-  return base;
+  for (unsigned attempt = 0;; ++attempt) {
+    char folder[MAX_PATH];
+    std::snprintf(folder, sizeof folder, "C:\\tvx-run\\%lu-%lu-%u", GetCurrentProcessId(), GetTickCount(), attempt);
+    if (CreateDirectoryA(folder, nullptr)) return folder;
+  }
 }
 
 std::string ReadScenario(const char* path) {
