@@ -43,13 +43,14 @@ bool SurfaceBridge::ForwardSysEx(std::atomic<std::uint8_t>& state, UINT message,
   SysExBuffer piece;
   if (piece.AssignFrom(bytes, recorded)) piece.Send(output, outbox);
 
-  const bool continuation = (state.load(std::memory_order_relaxed) & kSysExInProgress) != 0;
   if (bytes[recorded - 1] != kSysExEnd) {
     state.fetch_or(kSysExInProgress, std::memory_order_relaxed);
     return false;
   }
   state.fetch_and(static_cast<std::uint8_t>(~kSysExInProgress), std::memory_order_relaxed);
-  return !continuation && bytes[0] == kSysExStart;
+  // Data bytes are below 80 (hex), so a buffer that begins with F0 begins a
+  // message, even after a transmission that never ended.
+  return bytes[0] == kSysExStart;
 }
 
 void SurfaceBridge::OnDawInput(HMIDIIN handle, UINT message, DWORD_PTR param1, DWORD_PTR param2) {

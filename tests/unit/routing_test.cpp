@@ -112,6 +112,23 @@ TEST_F(RoutingTest, ABufferWithoutF7MarksAMessageInProgressUntilItsEnd) {
   EXPECT_EQ(standin::QueuedBufferCount(bridge->dawIn), kReceiveBuffers);
 }
 
+TEST_F(RoutingTest, OnlyAMessageWholeInOneBufferReachesTheLcd) {
+  const std::string unwritten(7, '\x1A');
+  // The second piece of a long transmission ends with F7 but is no message.
+  std::vector<std::uint8_t> longWrite = Bytes("F0 00 00 66 14 12 00");
+  longWrite.resize(kReceiveAreaSize + 7, 'x');
+  longWrite.push_back(0xF7);
+  standin::DeliverMidi(bridge->dawIn, longWrite);
+  EXPECT_EQ(bridge->ColumnText(1), " " + unwritten + " " + unwritten);
+  // A transmission that filled a buffer and never ended does not keep the
+  // next message from being read.
+  std::vector<std::uint8_t> broken = Bytes("F0 00 00 66 14 12 00");
+  broken.resize(kReceiveAreaSize, 'y');
+  standin::DeliverMidi(bridge->dawIn, broken);
+  FromDaw("F0 00 00 66 14 12 00 44 72 75 6D 73 F7");
+  EXPECT_EQ(bridge->ColumnText(1), " Drums\x1A\x1A " + unwritten);
+}
+
 TEST_F(RoutingTest, ALongErrorBufferIsQueuedAgainAndNotForwarded) {
   MIDIHDR* header = standin::TakeQueuedBuffer(bridge->dawIn);
   ASSERT_NE(header, nullptr);
