@@ -167,6 +167,12 @@ class NodeCollector {
     xmlParseDocument(parser);
     if (error == S_OK && parser->wellFormed == 0) Fail(WC_E_SYNTAX);
     FlushText();
+    // libxml2 builds a document of its own to keep entity declarations in,
+    // even for a SAX parse, and leaves it to the caller.
+    if (parser->myDoc != nullptr) {
+      xmlFreeDoc(parser->myDoc);
+      parser->myDoc = nullptr;
+    }
     xmlFreeParserCtxt(parser);
     parser = nullptr;
     return error;
