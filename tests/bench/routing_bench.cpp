@@ -66,35 +66,21 @@ void ReportAllocations(benchmark::State& state, long before) {
       static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
 }
 
-void BM_ForwardShortMessage(benchmark::State& state) {
-  // Pitch bend: forwarded, not decoded.
+// One short message from the DAW (MIM_DATA's packed form): forwarded, then
+// decoded.
+void BM_ForwardFromDaw(benchmark::State& state, DWORD packed) {
   World world;
   const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&world.bridge->dawInContext);
   const long before = allocations.load();
-  for (auto _ : state) DawInputCallback(world.bridge->dawIn, MIM_DATA, context, 0x004000E0, 0);
+  for (auto _ : state) DawInputCallback(world.bridge->dawIn, MIM_DATA, context, packed, 0);
   ReportAllocations(state, before);
 }
-BENCHMARK(BM_ForwardShortMessage);
-
-// An announced LED: forwarded, stored, and its name and LED word spoken.
-void BM_ForwardLedMessage(benchmark::State& state) {
-  World world;
-  const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&world.bridge->dawInContext);
-  const long before = allocations.load();
-  for (auto _ : state) DawInputCallback(world.bridge->dawIn, MIM_DATA, context, 0x007F0890, 0);
-  ReportAllocations(state, before);
-}
-BENCHMARK(BM_ForwardLedMessage);
-
+// Pitch bend: forwarded, not decoded.
+BENCHMARK_CAPTURE(BM_ForwardFromDaw, ShortMessage, 0x004000E0);
+// An announced LED (solo 2 lit): forwarded, stored, name and LED word spoken.
+BENCHMARK_CAPTURE(BM_ForwardFromDaw, LedMessage, 0x007F0990);
 // An LED that is stored but not spoken (Play).
-void BM_ForwardSilentLedMessage(benchmark::State& state) {
-  World world;
-  const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&world.bridge->dawInContext);
-  const long before = allocations.load();
-  for (auto _ : state) DawInputCallback(world.bridge->dawIn, MIM_DATA, context, 0x007F5E90, 0);
-  ReportAllocations(state, before);
-}
-BENCHMARK(BM_ForwardSilentLedMessage);
+BENCHMARK_CAPTURE(BM_ForwardFromDaw, SilentLedMessage, 0x007F5E90);
 
 void BM_BareShortPassThrough(benchmark::State& state) {
   World world;
