@@ -345,6 +345,33 @@ static void FillName(WCHAR* target, const Device* device) {
   target[MAXPNAMELEN - 1] = 0;
 }
 
+/* The capabilities, as much of them as the caller's structure holds. */
+static DWORD InputCaps(UINT index, void* target, size_t size) {
+  if (index >= (UINT)inputCount) return MMSYSERR_BADDEVICEID;
+  MIDIINCAPSW caps;
+  memset(&caps, 0, sizeof caps);
+  FillName(caps.szPname, &inputs[index]);
+  memcpy(target, &caps, min(sizeof caps, size));
+  return MMSYSERR_NOERROR;
+}
+
+static DWORD OutputCaps(UINT index, void* target, size_t size) {
+  if (index >= (UINT)outputCount) return MMSYSERR_BADDEVICEID;
+  MIDIOUTCAPSW caps;
+  memset(&caps, 0, sizeof caps);
+  FillName(caps.szPname, &outputs[index]);
+  caps.wTechnology = MOD_MIDIPORT;
+  memcpy(target, &caps, min(sizeof caps, size));
+  return MMSYSERR_NOERROR;
+}
+
+static DWORD SetStarted(Device* device, BOOL started) {
+  EnterCriticalSection(&lock);
+  device->started = started;
+  LeaveCriticalSection(&lock);
+  return MMSYSERR_NOERROR;
+}
+
 DWORD WINAPI midMessage(UINT index, UINT message, DWORD_PTR user, DWORD_PTR param1, DWORD_PTR param2) {
   (void)user;
 
@@ -354,14 +381,7 @@ DWORD WINAPI midMessage(UINT index, UINT message, DWORD_PTR user, DWORD_PTR para
     case DRVM_ENABLE:
     case DRVM_DISABLE: return MMSYSERR_NOERROR;
     case MIDM_GETNUMDEVS: Init(); return (DWORD)inputCount;
-    case MIDM_GETDEVCAPS: {
-      if (index >= (UINT)inputCount) return MMSYSERR_BADDEVICEID;
-      MIDIINCAPSW caps;
-      memset(&caps, 0, sizeof caps);
-      FillName(caps.szPname, &inputs[index]);
-      memcpy((void*)param1, &caps, min(sizeof caps, (size_t)param2));
-      return MMSYSERR_NOERROR;
-    }
+    case MIDM_GETDEVCAPS: return InputCaps(index, (void*)param1, (size_t)param2);
     case MIDM_OPEN: Init(); return OpenInput(index, param1, param2);
   }
   if (index >= (UINT)inputCount) return MMSYSERR_BADDEVICEID;
@@ -369,16 +389,8 @@ DWORD WINAPI midMessage(UINT index, UINT message, DWORD_PTR user, DWORD_PTR para
   switch (message) {
     case MIDM_CLOSE: return CloseInput(device);
     case MIDM_ADDBUFFER: return AddBuffer(device, (MIDIHDR*)param1);
-    case MIDM_START:
-      EnterCriticalSection(&lock);
-      device->started = TRUE;
-      LeaveCriticalSection(&lock);
-      return MMSYSERR_NOERROR;
-    case MIDM_STOP:
-      EnterCriticalSection(&lock);
-      device->started = FALSE;
-      LeaveCriticalSection(&lock);
-      return MMSYSERR_NOERROR;
+    case MIDM_START: return SetStarted(device, TRUE);
+    case MIDM_STOP: return SetStarted(device, FALSE);
     case MIDM_RESET: return ResetInput(device);
     case MIDM_PREPARE: return Prepare((MIDIHDR*)param1, param2);
     case MIDM_UNPREPARE: return Unprepare((MIDIHDR*)param1, param2);
@@ -394,15 +406,7 @@ DWORD WINAPI modMessage(UINT index, UINT message, DWORD_PTR user, DWORD_PTR para
     case DRVM_ENABLE:
     case DRVM_DISABLE: return MMSYSERR_NOERROR;
     case MODM_GETNUMDEVS: Init(); return (DWORD)outputCount;
-    case MODM_GETDEVCAPS: {
-      if (index >= (UINT)outputCount) return MMSYSERR_BADDEVICEID;
-      MIDIOUTCAPSW caps;
-      memset(&caps, 0, sizeof caps);
-      FillName(caps.szPname, &outputs[index]);
-      caps.wTechnology = MOD_MIDIPORT;
-      memcpy((void*)param1, &caps, min(sizeof caps, (size_t)param2));
-      return MMSYSERR_NOERROR;
-    }
+    case MODM_GETDEVCAPS: return OutputCaps(index, (void*)param1, (size_t)param2);
     case MODM_OPEN: Init(); return OpenOutput(index, param1, param2);
   }
   if (index >= (UINT)outputCount) return MMSYSERR_BADDEVICEID;
