@@ -63,6 +63,14 @@ void RigTrace(const char* line) {
   free(message);
 }
 
+void RigTraceText(const char* before, const char* text, const char* after) {
+  char* quoted = RigQuote(text);
+  char* line = RigJoin(before, quoted, after, NULL);
+  RigTrace(line);
+  free(line);
+  free(quoted);
+}
+
 char* RigJoin(const char* a, const char* b, const char* c, const char* d) {
   const char* pieces[4] = {a, b, c, d};
   size_t length = 1;

@@ -21,6 +21,9 @@ extern "C" {
 void RigSend(const char* message);
 void RigTrace(const char* line);
 
+/* Traces before + the quoted narrow text + after (after may be NULL). */
+void RigTraceText(const char* before, const char* text, const char* after);
+
 /* The trace's text forms: "..." with \xHH for bytes outside 20..7E, the
    same with \uHHHH for UTF-16 code units, and hex pairs. Each returns a
    malloc'd string. */

@@ -77,11 +77,7 @@ static void Notify(Device* device, UINT message, DWORD_PTR param1, DWORD_PTR par
 }
 
 static void TraceDevice(const char* what, const Device* device, const char* tail) {
-  char* name = RigQuote(device->name);
-  char* line = RigJoin(what, name, tail, NULL);
-  RigTrace(line);
-  free(line);
-  free(name);
+  RigTraceText(what, device->name, tail);
 }
 
 /* --- input ------------------------------------------------------------ */

@@ -3,7 +3,6 @@
    window of class "JFW". */
 #include <windows.h>
 
-#include <stdlib.h>
 
 #include "rig_channel.h"
 
@@ -19,19 +18,11 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
 }
 
 BOOL WINAPI JFWSayString(LPCSTR text, BOOL interrupt) {
-  char* quoted = RigQuote(text);
-  char* line = RigJoin("jaws say ", quoted, interrupt ? " 1" : " 0", NULL);
-  RigTrace(line);
-  free(line);
-  free(quoted);
+  RigTraceText("jaws say ", text, interrupt ? " 1" : " 0");
   return TRUE;
 }
 
 BOOL WINAPI JFWRunScript(LPCSTR scriptName) {
-  char* quoted = RigQuote(scriptName);
-  char* line = RigJoin("jaws script ", quoted, NULL, NULL);
-  RigTrace(line);
-  free(line);
-  free(quoted);
+  RigTraceText("jaws script ", scriptName, NULL);
   return TRUE;
 }

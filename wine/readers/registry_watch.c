@@ -5,7 +5,6 @@
    real function and then reports each REG_DWORD it stored. */
 #include <windows.h>
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "rig_channel.h"
@@ -21,11 +20,7 @@ static LONG WINAPI ReportingSetValue(HKEY key, LPCSTR name, DWORD reserved, DWOR
     memcpy(&value, data, 4);
     char number[16];
     wsprintfA(number, " %lu", (unsigned long)value);
-    char* quoted = RigQuote(name);
-    char* line = RigJoin("registry ", quoted, number, NULL);
-    RigTrace(line);
-    free(line);
-    free(quoted);
+    RigTraceText("registry ", name, number);
   }
   return result;
 }
