@@ -38,32 +38,33 @@ constexpr NoteReactions kIdNotes[] = {
 
 }  // namespace
 
-void SurfaceBridge::HandleModeSwitch(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-  if (status != kNoteOn) return;
+bool SurfaceBridge::HandleModeSwitch(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+  if (status != kNoteOn) return false;
   if (data2 == kRelease) {
     if (data1 == kModeKey) modeKeyHeld = false;
-    return;
+    return false;
   }
-  if (data2 != kPress) return;
+  if (data2 != kPress) return false;
   if (data1 == kModeKey) modeKeyHeld = true;
-  if (modeKeyHeld && data1 == kToggleKey) {
-    idMode = !idMode;
-    speech.Say(idMode ? "I D Mode" : "active Mode");
-  }
+  if (!modeKeyHeld || data1 != kToggleKey) return false;
+  idMode = !idMode;
+  return true;
 }
+
+void SurfaceBridge::SayMode() const { speech.Say(idMode ? "I D Mode" : "active Mode"); }
 
 bool SurfaceBridge::InIdMode() const { return idMode; }
 
 void SurfaceBridge::AnnounceIdMode(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   const MidiShortMessage message(status, data1, data2);
   if (status == kControlChange) {
-    message.Send(dawOut);
+    message.Send(DawOutHandle());
     if (data1 >= kFirstVPot && data1 <= kLastVPot) speech.Say(ColumnText(data1 - kFirstVPot + 1), true);
     return;
   }
   if (status != kNoteOn) return;
   const NoteReactions& row = FindReactions(kIdNotes, data1);
   // The DAW gets the message before anything is spoken.
-  if (row.sentToDaw) message.Send(dawOut);
+  if (row.sentToDaw) message.Send(DawOutHandle());
   React(ReactionFor(row, data2), row, data1);
 }

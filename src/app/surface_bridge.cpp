@@ -22,8 +22,6 @@ SurfaceBridge::SurfaceBridge() {
   }
   for (std::size_t i = 0; i < timecodeDigits.Size(); ++i) timecodeDigits.Store(i, 0);
   for (std::size_t i = 0; i < assignDigits.Size(); ++i) assignDigits.Store(i, 0);
-  dawSysExState.store(0, std::memory_order_relaxed);
-  surfaceSysExState.store(0, std::memory_order_relaxed);
   for (std::string& label : buttonLabels) label = kNoLabel;
 
   // Relative to the current directory, not to the program's folder.

@@ -13,32 +13,12 @@
 
 #include "app/atomic_bytes.h"
 #include "app/port_settings.h"
-#include "midi/long_message_outbox.h"
+#include "midi/input_port.h"
+#include "midi/output_port.h"
 #include "announce/reactions.h"
 #include "names/custom_names.h"
 #include "speech/speech_output.h"
 #include "surface/led_state.h"
-
-class SurfaceBridge;
-
-// The function form of a MIDI input callback.
-using MidiInputCallback = void(CALLBACK*)(HMIDIIN, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
-
-// Instance data handed to the system with each input port.
-struct InputContext {
-  SurfaceBridge* owner = nullptr;
-  std::uint32_t reserved = 0;
-};
-
-// Each input keeps several receive buffers queued, so system-exclusive data
-// that arrives while one buffer is being handled still finds a buffer.
-constexpr std::size_t kReceiveBuffers = 4;
-constexpr std::size_t kReceiveAreaSize = 512;
-using ReceiveArea = std::array<std::uint8_t, kReceiveAreaSize>;
-
-// Bits of the reception state bytes.
-constexpr std::uint8_t kSysExInProgress = 0x01;
-constexpr std::uint8_t kPortClosing = 0x80;
 
 constexpr std::size_t kLcdSize = 112;
 constexpr std::size_t kTimecodeDigits = 10;
@@ -63,9 +43,15 @@ class SurfaceBridge {
   void CloseSurfaceToDaw();
   void CloseAllPorts();
 
+  // The open ports' handles, null while closed.
+  HMIDIIN DawInHandle() const;
+  HMIDIIN SurfaceInHandle() const;
+  HMIDIOUT DawOutHandle() const;
+  HMIDIOUT SurfaceOutHandle() const;
+
   // Routing of everything the two inputs receive (midi/routing.cpp).
-  void OnDawInput(HMIDIIN handle, UINT message, DWORD_PTR param1, DWORD_PTR param2);
-  void OnSurfaceInput(HMIDIIN handle, UINT message, DWORD_PTR param1, DWORD_PTR param2);
+  void OnDawInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2);
+  void OnSurfaceInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2);
 
   // Decoding of what the DAW sends (surface/).
   void DecodeDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
@@ -94,7 +80,10 @@ class SurfaceBridge {
   void SayLitButtons() const;
 
   // Announcing what the surface sends (announce/).
-  void HandleModeSwitch(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  // True when the message switched the mode; SayMode then names the new one,
+  // after the message has been forwarded.
+  bool HandleModeSwitch(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  void SayMode() const;
   bool InIdMode() const;
   void AnnounceIdMode(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
   void AnnounceActive(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
@@ -104,19 +93,13 @@ class SurfaceBridge {
 
   std::array<std::string, kButtonLabelCount> buttonLabels;
   SpeechOutput speech;
-  InputContext dawInContext;
-  InputContext surfaceInContext;
   PortSettings portSettings;
-  std::array<MIDIHDR, kReceiveBuffers> dawInHeader{};
-  std::array<MIDIHDR, kReceiveBuffers> surfaceInHeader{};
-  HMIDIIN dawIn = nullptr;
-  HMIDIIN surfaceIn = nullptr;
-  HMIDIOUT dawOut = nullptr;
-  HMIDIOUT surfaceOut = nullptr;
-  std::array<ReceiveArea, kReceiveBuffers> dawInArea{};
-  std::array<ReceiveArea, kReceiveBuffers> surfaceInArea{};
-  std::atomic<std::uint8_t> dawSysExState{0};
-  std::atomic<std::uint8_t> surfaceSysExState{0};
+  // Published for the input callbacks, which read the output of their path
+  // while the user-interface thread may be opening it.
+  std::atomic<InputPort*> dawIn{nullptr};
+  std::atomic<InputPort*> surfaceIn{nullptr};
+  std::atomic<OutputPort*> dawOut{nullptr};
+  std::atomic<OutputPort*> surfaceOut{nullptr};
   AtomicBytes<kLcdSize> lcdRows;
   AtomicBytes<kLedCount> ledStates;
   std::unique_ptr<AssignLabelNode> assignLabels;
@@ -124,34 +107,17 @@ class SurfaceBridge {
   bool idMode = false;
   AtomicBytes<kTimecodeDigits> timecodeDigits;
   AtomicBytes<kAssignDigits> assignDigits;
-  // Long messages on their way out of dawOut and surfaceOut.
-  LongMessageOutbox dawOutbox;
-  LongMessageOutbox surfaceOutbox;
 
  private:
-  // The members of one input, so both inputs share one implementation.
-  struct InputPort {
-    HMIDIIN& handle;
-    InputContext& context;
-    std::array<MIDIHDR, kReceiveBuffers>& headers;
-    std::array<ReceiveArea, kReceiveBuffers>& areas;
-    std::atomic<std::uint8_t>& state;
-    MidiInputCallback callback;
-  };
-  InputPort DawInput();
-  InputPort SurfaceInput();
-  bool OpenInput(const InputPort& port, unsigned device);
-  static void CloseInput(const InputPort& port);
-  static void CloseOutput(HMIDIOUT& output, LongMessageOutbox& outbox);
+  bool OpenInput(std::atomic<InputPort*>& slot, unsigned device, MidiInputCallback callback);
+  // One returned receive buffer, for either input: passes the piece on to
+  // the path's output and, from the DAW, lets the LCD mirror read a message
+  // that arrived whole in it.
+  void OnLongData(InputPort& port, UINT message, DWORD_PTR param1, OutputPort* output, bool fromDaw);
 
-  // Handles one returned receive buffer; true when it held a whole
-  // system-exclusive message (F0 ... F7) that arrived in this one buffer.
   // Carries out one row's reaction to a note from the surface.
   void React(Reaction reaction, const NoteReactions& row, std::uint8_t note);
   void SayTimeModeWords() const;
-
-  static bool ForwardSysEx(std::atomic<std::uint8_t>& state, UINT message, const MIDIHDR& header,
-                           HMIDIOUT output, LongMessageOutbox& outbox);
 };
 
 // The single application object; null after File/Exit destroyed it.

@@ -3,6 +3,7 @@
 
 #include "app/resources/resource.h"
 #include "app/surface_bridge.h"
+#include "win/com_apartment.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ int RunMessageLoop() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
   (void)previous;
   (void)commandLine;
+  const ComApartment apartment;
   theBridge = new SurfaceBridge();
 
   FindProgramFolder();

@@ -1,18 +1,23 @@
 // The records in which the program passes a message on from one port to the
-// other: a short message of up to three bytes and one system-exclusive piece.
+// other, and the sizes the input and output sides share.
 #pragma once
 
 #include <windows.h>
 #include <mmsystem.h>
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
-
-class LongMessageOutbox;
 
 // The only status bytes the program interprets: channel 1 only.
 constexpr std::uint8_t kNoteOn = 0x90;
 constexpr std::uint8_t kControlChange = 0xB0;
+
+constexpr std::uint8_t kSysExStart = 0xF0;
+constexpr std::uint8_t kSysExEnd = 0xF7;
+
+// A system-exclusive transmission arrives in receive buffers of this size and
+// goes out piece by piece, one piece per returned buffer.
+constexpr std::size_t kSysExPieceSize = 512;
 
 struct MidiShortMessage {
   std::uint8_t status;
@@ -34,31 +39,6 @@ struct MidiShortMessage {
            (static_cast<DWORD>(data2) << 16);
   }
 
-  // Initialises COM on the sending thread first: the speech server route
-  // needs it on the MIDI callback threads, which nothing else initialises.
+  // A null output (a port that is not open) sends nothing and gives an error.
   MMRESULT Send(HMIDIOUT output) const;
-};
-
-constexpr std::size_t kSysExBufferSize = 512;
-
-// One system-exclusive piece exactly as the input port recorded it: the
-// bytes the system wrote into a returned receive buffer, and nothing after.
-class SysExBuffer {
- public:
-  SysExBuffer() : bytes{}, length(0) {}
-
-  // Copies the recorded bytes of a returned receive buffer. False (and the
-  // buffer unchanged) when nothing was recorded.
-  bool AssignFrom(const std::uint8_t* area, std::uint32_t recorded);
-
-  // Hands the piece to the output through the output's outbox, which keeps
-  // it alive until the system has sent it.
-  MMRESULT Send(HMIDIOUT output, LongMessageOutbox& outbox) const;
-
-  const std::uint8_t* Data() const { return bytes.data(); }
-  std::uint32_t Length() const { return length; }
-
- private:
-  std::array<std::uint8_t, kSysExBufferSize> bytes;
-  std::uint32_t length;
 };

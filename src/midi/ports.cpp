@@ -1,108 +1,73 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-#include <string>
-
 #include "app/surface_bridge.h"
 
 namespace {
 
-// midiInClose answers MIDIERR_STILLPLAYING while a receive buffer is still
-// queued. The reset before it returns every buffer, but a callback that was
-// already running may queue one again; so reset again before each retry,
-// and give up after two seconds rather than hang the window.
-constexpr DWORD kInputCloseLimitMs = 2000;
+constexpr std::size_t kErrorTextSize = 128;
 
-void CloseInputHandle(HMIDIIN handle) {
-  const DWORD start = GetTickCount();
-  while (midiInClose(handle) == MIDIERR_STILLPLAYING) {
-    if (GetTickCount() - start >= kInputCloseLimitMs) return;
-    Sleep(0);
-    midiInReset(handle);
-  }
+HMIDIIN HandleOf(const std::atomic<InputPort*>& slot) {
+  const InputPort* port = slot.load(std::memory_order_acquire);
+  return port != nullptr ? port->Handle() : nullptr;
+}
+
+HMIDIOUT HandleOf(const std::atomic<OutputPort*>& slot) {
+  const OutputPort* port = slot.load(std::memory_order_acquire);
+  return port != nullptr ? port->Handle() : nullptr;
 }
 
 }  // namespace
 
-SurfaceBridge::InputPort SurfaceBridge::DawInput() {
-  return InputPort{dawIn, dawInContext, dawInHeader, dawInArea, dawSysExState, DawInputCallback};
+HMIDIIN SurfaceBridge::DawInHandle() const { return HandleOf(dawIn); }
+HMIDIIN SurfaceBridge::SurfaceInHandle() const { return HandleOf(surfaceIn); }
+HMIDIOUT SurfaceBridge::DawOutHandle() const { return HandleOf(dawOut); }
+HMIDIOUT SurfaceBridge::SurfaceOutHandle() const { return HandleOf(surfaceOut); }
+
+bool SurfaceBridge::OpenInput(std::atomic<InputPort*>& slot, unsigned device, MidiInputCallback callback) {
+  bool started = false;
+  InputPort* port = InputPort::Open(device, callback, this, &started);
+  // A port that opened but failed later stays open until its path closes.
+  slot.store(port, std::memory_order_release);
+  return port != nullptr && started;
 }
 
-SurfaceBridge::InputPort SurfaceBridge::SurfaceInput() {
-  return InputPort{surfaceIn,       surfaceInContext,   surfaceInHeader,
-                   surfaceInArea,   surfaceSysExState, SurfaceInputCallback};
+bool SurfaceBridge::OpenDawInput(unsigned device) { return OpenInput(dawIn, device, DawInputCallback); }
+
+bool SurfaceBridge::OpenSurfaceInput(unsigned device) {
+  return OpenInput(surfaceIn, device, SurfaceInputCallback);
 }
-
-bool SurfaceBridge::OpenInput(const InputPort& port, unsigned device) {
-  port.context.owner = this;
-  port.context.reserved = 0;
-  port.state.store(0, std::memory_order_relaxed);
-  // A function callback without MIDI_IO_STATUS: the system never sends
-  // MIM_MOREDATA.
-  if (midiInOpen(&port.handle, device, reinterpret_cast<DWORD_PTR>(port.callback),
-                 reinterpret_cast<DWORD_PTR>(&port.context), CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
-    port.handle = nullptr;
-    return false;
-  }
-  // From here on a failure leaves the port open; the next close of its path
-  // closes it.
-  for (std::size_t i = 0; i < kReceiveBuffers; ++i) {
-    MIDIHDR& header = port.headers[i];
-    header = MIDIHDR{};
-    header.lpData = reinterpret_cast<LPSTR>(port.areas[i].data());
-    header.dwBufferLength = kReceiveAreaSize;
-    if (midiInPrepareHeader(port.handle, &header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR) return false;
-    if (midiInAddBuffer(port.handle, &header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR) return false;
-  }
-  return midiInStart(port.handle) == MMSYSERR_NOERROR;
-}
-
-bool SurfaceBridge::OpenDawInput(unsigned device) { return OpenInput(DawInput(), device); }
-
-bool SurfaceBridge::OpenSurfaceInput(unsigned device) { return OpenInput(SurfaceInput(), device); }
 
 bool SurfaceBridge::OpenDawOutput(unsigned device) {
-  const MMRESULT error = midiOutOpen(&dawOut, device, 0, 0, CALLBACK_NULL);
-  if (error == MMSYSERR_NOERROR) return true;
-  dawOut = nullptr;
-  char text[128] = {};
+  MMRESULT error = MMSYSERR_NOERROR;
+  OutputPort* port = OutputPort::Open(device, &error);
+  if (port != nullptr) {
+    dawOut.store(port, std::memory_order_release);
+    return true;
+  }
+  char text[kErrorTextSize] = {};
   midiOutGetErrorTextA(error, text, sizeof(text));
   speech.Say(text, false);
   return false;
 }
 
 bool SurfaceBridge::OpenSurfaceOutput(unsigned device) {
-  if (midiOutOpen(&surfaceOut, device, 0, 0, CALLBACK_NULL) == MMSYSERR_NOERROR) return true;
-  surfaceOut = nullptr;
-  return false;
+  MMRESULT error = MMSYSERR_NOERROR;
+  OutputPort* port = OutputPort::Open(device, &error);
+  surfaceOut.store(port, std::memory_order_release);
+  return port != nullptr;
 }
 
-void SurfaceBridge::CloseInput(const InputPort& port) {
-  if (port.handle == nullptr) return;
-  // The closing bit must be set before the reset returns the buffers, so the
-  // callback neither forwards nor re-queues them.
-  port.state.fetch_or(kPortClosing, std::memory_order_relaxed);
-  midiInReset(port.handle);
-  CloseInputHandle(port.handle);
-  for (MIDIHDR& header : port.headers) midiInUnprepareHeader(port.handle, &header, sizeof(MIDIHDR));
-  port.handle = nullptr;
-}
-
-void SurfaceBridge::CloseOutput(HMIDIOUT& output, LongMessageOutbox& outbox) {
-  if (output == nullptr) return;
-  outbox.Drain(output);
-  midiOutClose(output);
-  output = nullptr;
-}
-
+// The input goes before its output, so that no callback sends to an output
+// that is closing.
 void SurfaceBridge::CloseDawToSurface() {
-  CloseInput(DawInput());
-  CloseOutput(surfaceOut, surfaceOutbox);
+  InputPort::Close(dawIn.exchange(nullptr, std::memory_order_acq_rel));
+  OutputPort::Close(surfaceOut.exchange(nullptr, std::memory_order_acq_rel));
 }
 
 void SurfaceBridge::CloseSurfaceToDaw() {
-  CloseInput(SurfaceInput());
-  CloseOutput(dawOut, dawOutbox);
+  InputPort::Close(surfaceIn.exchange(nullptr, std::memory_order_acq_rel));
+  OutputPort::Close(dawOut.exchange(nullptr, std::memory_order_acq_rel));
 }
 
 void SurfaceBridge::CloseAllPorts() {
@@ -110,14 +75,19 @@ void SurfaceBridge::CloseAllPorts() {
   CloseDawToSurface();
 }
 
+// The callbacks only move MIDI: forward, mirror, queue what is to be said.
 void CALLBACK DawInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                DWORD_PTR param2) {
-  const InputContext* context = reinterpret_cast<const InputContext*>(instance);
-  context->owner->OnDawInput(handle, message, param1, param2);
+  (void)handle;
+  auto* port = reinterpret_cast<InputPort*>(instance);
+  if (port->Closing()) return;
+  port->Owner()->OnDawInput(*port, message, param1, param2);
 }
 
 void CALLBACK SurfaceInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance,
                                    DWORD_PTR param1, DWORD_PTR param2) {
-  const InputContext* context = reinterpret_cast<const InputContext*>(instance);
-  context->owner->OnSurfaceInput(handle, message, param1, param2);
+  (void)handle;
+  auto* port = reinterpret_cast<InputPort*>(instance);
+  if (port->Closing()) return;
+  port->Owner()->OnSurfaceInput(*port, message, param1, param2);
 }

@@ -1,7 +1,6 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-#include <algorithm>
 #include <string>
 
 #include "app/surface_bridge.h"
@@ -9,72 +8,59 @@
 
 namespace {
 
-constexpr std::uint8_t kSysExStart = 0xF0;
-constexpr std::uint8_t kSysExEnd = 0xF7;
+constexpr const char* kDropReport = " full: system exclusive messages dropped";
 
-void Requeue(HMIDIIN handle, MIDIHDR& header) { midiInAddBuffer(handle, &header, sizeof(MIDIHDR)); }
-
-// The receive buffer a MIM_LONGDATA or MIM_LONGERROR event returns, if it is
-// one of this input's own; anything else is not touched.
-MIDIHDR* ReturnedHeader(std::array<MIDIHDR, kReceiveBuffers>& headers, DWORD_PTR param1) {
-  for (MIDIHDR& header : headers) {
-    if (reinterpret_cast<DWORD_PTR>(&header) == param1) return &header;
-  }
-  return nullptr;
+// The bytes the system recorded in a returned buffer, never more than it holds.
+std::uint32_t Recorded(const MIDIHDR& header) {
+  return header.dwBytesRecorded < header.dwBufferLength ? header.dwBytesRecorded : header.dwBufferLength;
 }
+
+HMIDIOUT HandleOf(const OutputPort* output) { return output != nullptr ? output->Handle() : nullptr; }
 
 }  // namespace
 
-bool SurfaceBridge::ForwardSysEx(std::atomic<std::uint8_t>& state, UINT message,
-                                 const MIDIHDR& header, HMIDIOUT output, LongMessageOutbox& outbox) {
-  if (message == MIM_LONGERROR) {
-    // A broken transmission: nothing of it is passed on; the next buffer
-    // starts afresh.
-    state.fetch_and(static_cast<std::uint8_t>(~kSysExInProgress), std::memory_order_relaxed);
-    return false;
+void SurfaceBridge::OnLongData(InputPort& port, UINT message, DWORD_PTR param1, OutputPort* output,
+                               bool fromDaw) {
+  MIDIHDR* header = port.ReturnedHeader(param1);
+  if (header == nullptr) return;
+  const std::uint32_t recorded = Recorded(*header);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(header->lpData);
+  // MIM_LONGERROR is a broken transmission: nothing of it is passed on, and
+  // the next buffer starts afresh.
+  if (message == MIM_LONGERROR || recorded == 0) {
+    if (message == MIM_LONGERROR) port.MarkInProgress(false);
+    port.Requeue(*header);
+    return;
   }
-  const std::uint32_t recorded =
-      header.dwBytesRecorded < header.dwBufferLength ? header.dwBytesRecorded : header.dwBufferLength;
-  if (recorded == 0) return false;
-  const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(header.lpData);
-
-  // Forward exactly what the port recorded; a transmission longer than one
-  // buffer goes on piece by piece as its buffers come back.
-  SysExBuffer piece;
-  if (piece.AssignFrom(bytes, recorded)) piece.Send(output, outbox);
-
-  if (bytes[recorded - 1] != kSysExEnd) {
-    state.fetch_or(kSysExInProgress, std::memory_order_relaxed);
-    return false;
-  }
-  state.fetch_and(static_cast<std::uint8_t>(~kSysExInProgress), std::memory_order_relaxed);
   // Data bytes are below 80 (hex), so a buffer that begins with F0 begins a
   // message, even after a transmission that never ended.
-  return bytes[0] == kSysExStart;
+  const bool begins = bytes[0] == kSysExStart;
+  const bool ends = bytes[recorded - 1] == kSysExEnd;
+  port.MarkInProgress(!ends);
+  if (output != nullptr && !output->AddPiece(bytes, recorded, begins, ends) && output->TakeFirstDropReport()) {
+    speech.Say(std::string(fromDaw ? kMackieMidiOut : kDawMidiOut) + kDropReport, false);
+  }
+  // The surface has the message (or it is on its way) before the mirror
+  // changes.
+  if (fromDaw && begins && ends) UpdateLcd(bytes, recorded);
+  port.Requeue(*header);
 }
 
-void SurfaceBridge::OnDawInput(HMIDIIN handle, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
+void SurfaceBridge::OnDawInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
   (void)param2;
+  port.RetryRequeues();
   switch (message) {
     case MIM_DATA: {
       // The surface gets the message before anything is stored or spoken.
       const MidiShortMessage received = MidiShortMessage::FromPacked(param1);
-      received.Send(surfaceOut);
+      received.Send(HandleOf(surfaceOut.load(std::memory_order_acquire)));
       DecodeDawMessage(received.status, received.data1, received.data2);
       return;
     }
     case MIM_LONGDATA:
-    case MIM_LONGERROR: {
-      MIDIHDR* header = ReturnedHeader(dawInHeader, param1);
-      // While the port closes, returned buffers are left alone.
-      if (header == nullptr || (dawSysExState.load(std::memory_order_relaxed) & kPortClosing)) return;
-      if (ForwardSysEx(dawSysExState, message, *header, surfaceOut, surfaceOutbox)) {
-        UpdateLcd(reinterpret_cast<const std::uint8_t*>(header->lpData),
-                  std::min(header->dwBytesRecorded, header->dwBufferLength));
-      }
-      Requeue(handle, *header);
+    case MIM_LONGERROR:
+      OnLongData(port, message, param1, surfaceOut.load(std::memory_order_acquire), true);
       return;
-    }
     case MIM_OPEN:
     case MIM_CLOSE:
     case MIM_ERROR:
@@ -86,33 +72,30 @@ void SurfaceBridge::OnDawInput(HMIDIIN handle, UINT message, DWORD_PTR param1, D
   }
 }
 
-void SurfaceBridge::OnSurfaceInput(HMIDIIN handle, UINT message, DWORD_PTR param1,
-                                   DWORD_PTR param2) {
+void SurfaceBridge::OnSurfaceInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
   (void)param2;
+  port.RetryRequeues();
   switch (message) {
     case MIM_DATA: {
       const MidiShortMessage received = MidiShortMessage::FromPacked(param1);
-      HandleModeSwitch(received.status, received.data1, received.data2);
+      const bool switched = HandleModeSwitch(received.status, received.data1, received.data2);
       // Read after the mode switch: the press that turns ID mode on is
       // handled in ID mode, the one that turns it off in active mode.
       if (InIdMode()) {
+        if (switched) SayMode();
         AnnounceIdMode(received.status, received.data1, received.data2);
         return;
       }
-      received.Send(dawOut);
+      // What an event makes spoken follows what it forwards.
+      received.Send(HandleOf(dawOut.load(std::memory_order_acquire)));
+      if (switched) SayMode();
       AnnounceActive(received.status, received.data1, received.data2);
       return;
     }
     case MIM_LONGDATA:
-    case MIM_LONGERROR: {
-      MIDIHDR* header = ReturnedHeader(surfaceInHeader, param1);
-      if (header == nullptr || (surfaceSysExState.load(std::memory_order_relaxed) & kPortClosing)) {
-        return;
-      }
-      ForwardSysEx(surfaceSysExState, message, *header, dawOut, dawOutbox);
-      Requeue(handle, *header);
+    case MIM_LONGERROR:
+      OnLongData(port, message, param1, dawOut.load(std::memory_order_acquire), false);
       return;
-    }
     case MIM_OPEN:
     case MIM_CLOSE:
     case MIM_ERROR:

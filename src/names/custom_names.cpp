@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "app/com_ref.h"
-#include "app/wide_text.h"
+#include "win/com_ref.h"
+#include "win/wide_text.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ class CustomNamesLoader {
     return false;
   }
 
-  std::string Narrow(const Text& text) const { return ToNarrow(text.chars, text.length, CP_THREAD_ACP); }
+  std::string Narrow(const Text& text) const { return ToNarrow(text.chars, text.length); }
 
   bool HandleNode(XmlNodeType type) {
     switch (type) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/com_ref.h"
-#include "app/wide_text.h"
+#include "win/com_ref.h"
+#include "win/wide_text.h"
 #include "speech/speech_output.h"
 
 namespace {
@@ -26,7 +26,7 @@ std::array<std::atomic<bool>, static_cast<std::size_t>(ServerFailure::Count)> sh
 
 void ShowOnce(ServerFailure failure, const char* text, const char* caption) {
   if (shownFailures[static_cast<std::size_t>(failure)].exchange(true)) return;
-  MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  SpeechThreadBox(text, caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 // An HRESULT or DISPID as printf's %08lx shows it: its 32 bits.
@@ -55,11 +55,8 @@ void ForgetShownServerFailures() {
 }
 
 void SayThroughServer(const std::string& text, const std::string& method) {
-  // Speech can come from a thread that has not sent a MIDI message yet, and
-  // so has no COM; initialising it again on a thread does no harm.
-  CoInitialize(nullptr);
   CLSID classId = {};
-  if (FAILED(CLSIDFromProgID(ToWide(kServerProgId, CP_ACP).c_str(), &classId))) {
+  if (FAILED(CLSIDFromProgID(ToWide(kServerProgId).c_str(), &classId))) {
     ShowOnce(ServerFailure::NoClassId, "CLSIDFromProgID() failed", "Error");
     return;
   }
@@ -73,8 +70,8 @@ void SayThroughServer(const std::string& text, const std::string& method) {
     ShowOnce(ServerFailure::NoDispatch, "Unable to obtain IDispatch pointer.", "Error");
     return;
   }
-  const Bstr wideText(ToWide(text, CP_ACP));
-  const Bstr wideMethod(ToWide(method, CP_ACP));
+  const Bstr wideText(ToWide(text));
+  const Bstr wideMethod(ToWide(method));
   VARIANT result;
   VariantInit(&result);
   VARIANT argument;
@@ -93,7 +90,7 @@ HRESULT AutoWrap(WORD kind, VARIANT* result, IDispatch* dispatch, LPOLESTR name,
   }
   std::size_t nameLength = 0;
   while (name != nullptr && name[nameLength] != 0) ++nameLength;
-  const std::string narrowName = ToNarrow(name, nameLength, CP_ACP);
+  const std::string narrowName = ToNarrow(name, nameLength);
   char message[200];
 
   DISPID id = 0;

@@ -1,10 +1,17 @@
 // The bridge to the "Say.Tools" automation server, which speaks for
 // Window-Eyes ("WESay") and, when no screen reader runs, through SAPI
-// ("SAPISay"). SayThroughServer itself is declared in speech_output.h.
+// ("SAPISay").
 #pragma once
 
 #include <windows.h>
 #include <oleauto.h>
+
+#include <string>
+
+// Speaks through the "Say.Tools" automation server with its method "WESay"
+// (Window-Eyes) or "SAPISay" (no screen reader). Runs on the speech thread,
+// which has entered COM; each kind of failure is shown in a box once per run.
+void SayThroughServer(const std::string& text, const std::string& method);
 
 // One late-bound call: kind is DISPATCH_METHOD, DISPATCH_PROPERTYGET or
 // DISPATCH_PROPERTYPUT (combinable); count VARIANTs follow, by value, last

@@ -42,7 +42,7 @@ void SurfaceBridge::UpdateLcd(const std::uint8_t* message, std::uint32_t length)
 
 std::string SurfaceBridge::ColumnText(int column) const {
   if (column < 1 || column > kLcdColumns) {
-    MessageBoxA(nullptr, "Invalid column number", "Error!", MB_OK | MB_ICONWARNING);
+    speech.ShowBox("Invalid column number", "Error!", MB_OK | MB_ICONWARNING);
     return "Invalid column number";
   }
   const std::size_t base = static_cast<std::size_t>(column - 1) * kLcdColumnWidth;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
-#include "midi/long_message_outbox.h"
+#include "midi/output_port.h"
 #include "midi/messages.h"
 #include "test_world.h"
 
@@ -22,120 +25,119 @@ TEST(MidiShortMessageTest, UnpacksOnlyTheLowThreeBytes) {
 
 class SendTest : public StandInTest {};
 
-TEST_F(SendTest, ShortSendInitialisesComOnTheSendingThread) {
-  standin::AddMidiOut("Out");
-  HMIDIOUT output = nullptr;
-  ASSERT_EQ(midiOutOpen(&output, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
-  bool initialisedBefore = true;
-  bool initialisedAfter = false;
-  std::thread sender([&] {
-    initialisedBefore = standin::ComInitializedOnThisThread();
-    MidiShortMessage(0x90, 0x3C, 0x7F).Send(output);
-    initialisedAfter = standin::ComInitializedOnThisThread();
-  });
-  sender.join();
-  EXPECT_FALSE(initialisedBefore);
-  EXPECT_TRUE(initialisedAfter);
-  midiOutClose(output);
-  const auto trace = TakeTrace();
-  ASSERT_EQ(trace.size(), 3u);
-  EXPECT_EQ(trace[1], "out \"Out\" 90 3C 7F");
-}
-
 TEST_F(SendTest, ShortSendToAClosedPortIsDropped) {
   EXPECT_NE(MidiShortMessage(0x90, 0, 0).Send(nullptr), static_cast<MMRESULT>(MMSYSERR_NOERROR));
   EXPECT_TRUE(TakeTrace().empty());
 }
 
-TEST(SysExBufferTest, CopiesExactlyTheRecordedBytes) {
-  const std::uint8_t area[12] = {0xF0, 0x00, 0x00, 0x66, 0x14, 0x12, 0x00, 0x41, 0xF7, 0xF7, 0x55, 0xF7};
-  SysExBuffer buffer;
-  ASSERT_TRUE(buffer.AssignFrom(area, 9));
-  ASSERT_EQ(buffer.Length(), 9u);
-  EXPECT_EQ(std::vector<std::uint8_t>(buffer.Data(), buffer.Data() + 9),
-            std::vector<std::uint8_t>(area, area + 9));
-}
-
-TEST(SysExBufferTest, NothingRecordedLeavesTheBufferAlone) {
-  const std::uint8_t area[3] = {0xF0, 0x01, 0xF7};
-  SysExBuffer buffer;
-  ASSERT_TRUE(buffer.AssignFrom(area, 3));
-  EXPECT_FALSE(buffer.AssignFrom(area, 0));
-  EXPECT_EQ(buffer.Length(), 3u);
-}
-
-TEST(SysExBufferTest, NeverCopiesMoreThanOneReceiveBuffer) {
-  std::vector<std::uint8_t> area(kSysExBufferSize + 100, 0x11);
-  SysExBuffer buffer;
-  ASSERT_TRUE(buffer.AssignFrom(area.data(), static_cast<std::uint32_t>(area.size())));
-  EXPECT_EQ(buffer.Length(), kSysExBufferSize);
-}
-
-class OutboxTest : public StandInTest {
+class OutputPortTest : public StandInTest {
  protected:
   void SetUp() override {
     StandInTest::SetUp();
     standin::AddMidiOut("Out");
-    ASSERT_EQ(midiOutOpen(&output, 0, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    MMRESULT error = MMSYSERR_ERROR;
+    port = OutputPort::Open(0, &error);
+    ASSERT_NE(port, nullptr);
+    ASSERT_EQ(error, static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    TakeTrace();
   }
-  SysExBuffer Piece(std::uint8_t marker) {
-    const std::uint8_t bytes[3] = {0xF0, marker, 0xF7};
-    SysExBuffer piece;
-    piece.AssignFrom(bytes, 3);
-    return piece;
+  void TearDown() override {
+    OutputPort::Close(port);
+    StandInTest::TearDown();
   }
-  HMIDIOUT output = nullptr;
+
+  bool Add(const std::string& hex) {
+    const std::vector<std::uint8_t> bytes = Bytes(hex);
+    return port->AddPiece(bytes.data(), static_cast<std::uint32_t>(bytes.size()), bytes.front() == 0xF0,
+                          bytes.back() == 0xF7);
+  }
+
+  // For outputs held by the stand-in, which never settle: waits until the
+  // trace holds count lines, for up to five seconds.
+  std::vector<std::string> AwaitTrace(std::size_t count) {
+    std::vector<std::string> seen;
+    for (int i = 0; i < 500 && seen.size() < count; ++i) {
+      standin::FlushTrace();
+      for (std::string& line : TakeTrace()) seen.push_back(std::move(line));
+      if (seen.size() < count) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return seen;
+  }
+
+  OutputPort* port = nullptr;
 };
 
-TEST_F(OutboxTest, SendsEachPieceAtItsOwnLength) {
-  LongMessageOutbox outbox;
-  EXPECT_EQ(outbox.Send(output, Piece(0x01)), static_cast<MMRESULT>(MMSYSERR_NOERROR));
-  outbox.Drain(output);
-  EXPECT_EQ(midiOutClose(output), static_cast<MMRESULT>(MMSYSERR_NOERROR));
-  const auto trace = TakeTrace();
-  ASSERT_EQ(trace.size(), 3u);
-  EXPECT_EQ(trace[1], "out \"Out\" long F0 01 F7");
+TEST_F(OutputPortTest, PiecesGoOutInOrderEachAtItsOwnLength) {
+  EXPECT_TRUE(Add("F0 01 F7"));
+  EXPECT_TRUE(Add("F0 02 03 04 F7"));
+  Settle();
+  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"Out\" long F0 01 F7", "out \"Out\" long F0 02 03 04 F7"}));
+  EXPECT_TRUE(port->Idle());
 }
 
-TEST_F(OutboxTest, PendingPiecesStayOwnedUntilDrainedThenTheOutputCloses) {
-  standin::SetOutputHoldsLongMessages(true);
-  LongMessageOutbox outbox;
-  for (std::uint8_t i = 0; i < 3; ++i) outbox.Send(output, Piece(i));
-  // The system still owns them: the output cannot close yet.
-  EXPECT_EQ(midiOutClose(output), static_cast<MMRESULT>(MIDIERR_STILLPLAYING));
-  standin::CompletePendingOutput();
-  outbox.Drain(output);
-  EXPECT_EQ(midiOutClose(output), static_cast<MMRESULT>(MMSYSERR_NOERROR));
-}
-
-TEST_F(OutboxTest, DrainStopsPiecesTheOutputNeverFinishes) {
-  standin::SetOutputHoldsLongMessages(true);
-  LongMessageOutbox outbox;
-  outbox.Send(output, Piece(1));
-  const DWORD start = GetTickCount();
-  outbox.Drain(output);
-  EXPECT_GE(GetTickCount() - start, LongMessageOutbox::kDrainWaitMs - 50);
-  EXPECT_EQ(midiOutClose(output), static_cast<MMRESULT>(MMSYSERR_NOERROR));
-}
-
-TEST_F(OutboxTest, CompletedSlotsAreReusedRoundTheRing) {
-  LongMessageOutbox outbox;
-  for (std::size_t i = 0; i < 3 * LongMessageOutbox::kSlots; ++i) {
-    ASSERT_EQ(outbox.Send(output, Piece(static_cast<std::uint8_t>(i))),
-              static_cast<MMRESULT>(MMSYSERR_NOERROR));
-  }
-  outbox.Drain(output);
-  EXPECT_EQ(midiOutClose(output), static_cast<MMRESULT>(MMSYSERR_NOERROR));
-}
-
-TEST_F(OutboxTest, AFullRingWaitsForTheOutputThenDropsTheNewPiece) {
-  standin::SetOutputHoldsLongMessages(true);
-  LongMessageOutbox outbox;
-  for (std::size_t i = 0; i < LongMessageOutbox::kSlots; ++i) outbox.Send(output, Piece(1));
-  TakeTrace();
-  EXPECT_EQ(outbox.Send(output, Piece(2)), static_cast<MMRESULT>(MIDIERR_STILLPLAYING));
+TEST_F(OutputPortTest, AMessageGoesOutOnlyOnceItsLastPieceHasCome) {
+  EXPECT_TRUE(Add("F0 01 02"));
+  Settle();
   EXPECT_TRUE(TakeTrace().empty());
+  EXPECT_TRUE(Add("03 04 F7"));
+  Settle();
+  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"Out\" long F0 01 02", "out \"Out\" long 03 04 F7"}));
+  // An unfinished message followed by a new one is not passed on.
+  EXPECT_TRUE(Add("F0 05"));
+  EXPECT_TRUE(Add("F0 06 F7"));
+  Settle();
+  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"Out\" long F0 06 F7"}));
+  EXPECT_EQ(port->DroppedMessages(), 0u);
+}
+
+TEST_F(OutputPortTest, AFullMemoryDropsWholeMessagesOnlyAndCountsThem) {
+  standin::SetOutputHoldsLongMessages(true);
+  ASSERT_TRUE(Add("F0 00 F7"));
+  ASSERT_EQ(AwaitTrace(1).size(), 1u);  // in flight, held
+  for (std::size_t i = 1; i < OutputPort::kSlots; ++i) ASSERT_TRUE(Add("F0 01 F7")) << i;
+  // A two-piece message whose second piece finds no room: neither piece goes.
+  EXPECT_TRUE(Add("F0 02"));
+  EXPECT_FALSE(Add("03 F7"));
+  EXPECT_FALSE(Add("F0 04 F7"));
+  EXPECT_EQ(port->DroppedMessages(), 2u);
+  EXPECT_TRUE(port->TakeFirstDropReport());
+  EXPECT_FALSE(port->TakeFirstDropReport());
+  standin::SetOutputHoldsLongMessages(false);
   standin::CompletePendingOutput();
-  outbox.Drain(output);
-  EXPECT_EQ(midiOutClose(output), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+  const std::vector<std::string> sent = AwaitTrace(OutputPort::kSlots - 1);
+  ASSERT_EQ(sent.size(), OutputPort::kSlots - 1);
+  for (const std::string& line : sent) EXPECT_EQ(line, "out \"Out\" long F0 01 F7");
+  // Room again: the next message goes out.
+  EXPECT_TRUE(Add("F0 05 F7"));
+  EXPECT_EQ(AwaitTrace(1), (std::vector<std::string>{"out \"Out\" long F0 05 F7"}));
+}
+
+TEST_F(OutputPortTest, AMessageLongerThanHalfTheMemoryGoesOutAsItComes) {
+  std::string piece = "F0";
+  for (std::size_t i = 1; i < kSysExPieceSize; ++i) piece += " 11";
+  std::string middle = "22";
+  for (std::size_t i = 1; i < kSysExPieceSize; ++i) middle += " 22";
+  ASSERT_TRUE(Add(piece));
+  const std::size_t pieces = OutputPort::kSlots / 2 + 8;
+  for (std::size_t i = 1; i < pieces; ++i) ASSERT_TRUE(Add(middle)) << i;
+  Settle();
+  // Past half the memory every piece goes out as it comes, before the end.
+  EXPECT_EQ(TakeTrace().size(), pieces);
+  EXPECT_TRUE(Add("33 F7"));
+  Settle();
+  EXPECT_FALSE(TakeTrace().empty());
+}
+
+TEST_F(OutputPortTest, CloseLetsWaitingMessagesFinishThenStopsWhatNeverDoes) {
+  standin::SetOutputHoldsLongMessages(true);
+  Add("F0 01 F7");
+  Add("F0 02 F7");
+  ASSERT_EQ(AwaitTrace(1).size(), 1u);
+  const DWORD start = GetTickCount();
+  OutputPort::Close(port);
+  port = nullptr;
+  EXPECT_GE(GetTickCount() - start, OutputPort::kDrainWaitMs - 50);
+  standin::FlushTrace();
+  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"close out \"Out\""}));
+  EXPECT_EQ(standin::OpenPortCount(), 0u);
 }

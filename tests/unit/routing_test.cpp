@@ -28,8 +28,25 @@ class RoutingTest : public StandInTest {
     StandInTest::TearDown();
   }
 
-  void FromDaw(const std::string& hex) { standin::DeliverMidi(bridge->dawIn, Bytes(hex)); }
-  void FromSurface(const std::string& hex) { standin::DeliverMidi(bridge->surfaceIn, Bytes(hex)); }
+  HMIDIIN DawIn() const { return bridge->DawInHandle(); }
+  HMIDIIN SurfaceIn() const { return bridge->SurfaceInHandle(); }
+  void FromDaw(const std::string& hex) { Deliver(DawIn(), Bytes(hex)); }
+  void FromSurface(const std::string& hex) { Deliver(SurfaceIn(), Bytes(hex)); }
+  // Delivers and waits until the program has done all it does about it.
+  static void Deliver(HMIDIIN input, const std::vector<std::uint8_t>& bytes) {
+    standin::DeliverMidi(input, bytes);
+    Settle();
+  }
+  std::uint8_t DawState() const { return bridge->dawIn.load()->State(); }
+  // Hands a buffer to the callback as the driver does, with these bytes.
+  void ReturnBuffer(UINT message, MIDIHDR* header, const std::string& hex) {
+    const std::vector<std::uint8_t> bytes = Bytes(hex);
+    std::copy(bytes.begin(), bytes.end(), header->lpData);
+    header->dwBytesRecorded = static_cast<DWORD>(bytes.size());
+    DawInputCallback(DawIn(), message, reinterpret_cast<DWORD_PTR>(bridge->dawIn.load()),
+                     reinterpret_cast<DWORD_PTR>(header), 0);
+    Settle();
+  }
 
   // Every byte the trace shows sent as long messages to NAME, in order.
   static std::vector<std::string> LongMessagesTo(const std::vector<std::string>& trace,
@@ -87,72 +104,64 @@ TEST_F(RoutingTest, TransmissionsLongerThanABufferArriveWholePieceByPiece) {
   // One buffer exactly, one byte over, and longer than all queued buffers
   // together.
   for (const Case& c : {Case{512, 1}, Case{513, 2}, Case{600, 2},
-                        Case{kReceiveBuffers * kReceiveAreaSize + 300, kReceiveBuffers + 1}}) {
+                        Case{InputPort::kBuffers * kSysExPieceSize + 300, InputPort::kBuffers + 1}}) {
     const std::vector<std::uint8_t> message = SysEx(c.length, static_cast<std::uint8_t>(c.length));
-    standin::DeliverMidi(bridge->dawIn, message);
+    Deliver(DawIn(), message);
     const auto pieces = LongMessagesTo(TakeTrace(), "Surface out");
     EXPECT_EQ(pieces.size(), c.pieces) << c.length;
     std::string joined;
     for (const std::string& piece : pieces) joined += (joined.empty() ? "" : " ") + piece;
     EXPECT_EQ(joined, HexText(message)) << c.length;
-    EXPECT_EQ(bridge->dawSysExState.load() & kSysExInProgress, 0) << c.length;
+    EXPECT_EQ(DawState() & kSysExInProgress, 0) << c.length;
   }
 }
 
 TEST_F(RoutingTest, ABufferWithoutF7MarksAMessageInProgressUntilItsEnd) {
-  standin::DeliverMidi(bridge->dawIn, SysEx(700, 3));
-  EXPECT_EQ(bridge->dawSysExState.load(), 0);
-  // A transmission that never ends fills one buffer and leaves the bit set.
-  std::vector<std::uint8_t> endless = SysEx(kReceiveAreaSize + 10, 1);
+  Deliver(DawIn(), SysEx(700, 3));
+  EXPECT_EQ(DawState(), 0);
+  TakeTrace();
+  // A transmission that never ends fills one buffer and leaves the bit set;
+  // nothing of it goes out while it is unfinished.
+  std::vector<std::uint8_t> endless = SysEx(kSysExPieceSize + 10, 1);
   endless.back() = 0x01;
-  standin::DeliverMidi(bridge->dawIn, endless);
-  EXPECT_EQ(bridge->dawSysExState.load(), kSysExInProgress);
+  Deliver(DawIn(), endless);
+  EXPECT_EQ(DawState(), kSysExInProgress);
+  EXPECT_TRUE(TakeTrace().empty());
   FromDaw("F0 01 F7");  // the driver goes on filling the same buffer
-  EXPECT_EQ(bridge->dawSysExState.load(), 0);
-  EXPECT_EQ(standin::QueuedBufferCount(bridge->dawIn), kReceiveBuffers);
+  EXPECT_EQ(DawState(), 0);
+  EXPECT_EQ(LongMessagesTo(TakeTrace(), "Surface out").size(), 2u);
+  EXPECT_EQ(standin::QueuedBufferCount(DawIn()), InputPort::kBuffers);
 }
 
 TEST_F(RoutingTest, OnlyAMessageWholeInOneBufferReachesTheLcd) {
   const std::string unwritten(7, '\x1A');
   // The second piece of a long transmission ends with F7 but is no message.
   std::vector<std::uint8_t> longWrite = Bytes("F0 00 00 66 14 12 00");
-  longWrite.resize(kReceiveAreaSize + 7, 'x');
+  longWrite.resize(kSysExPieceSize + 7, 'x');
   longWrite.push_back(0xF7);
-  standin::DeliverMidi(bridge->dawIn, longWrite);
+  Deliver(DawIn(), longWrite);
   EXPECT_EQ(bridge->ColumnText(1), " " + unwritten + " " + unwritten);
   // A transmission that filled a buffer and never ended does not keep the
   // next message from being read.
   std::vector<std::uint8_t> broken = Bytes("F0 00 00 66 14 12 00");
-  broken.resize(kReceiveAreaSize, 'y');
-  standin::DeliverMidi(bridge->dawIn, broken);
+  broken.resize(kSysExPieceSize, 'y');
+  Deliver(DawIn(), broken);
+  TakeTrace();
   FromDaw("F0 00 00 66 14 12 00 44 72 75 6D 73 F7");
   EXPECT_EQ(bridge->ColumnText(1), " Drums\x1A\x1A " + unwritten);
+  // Only the whole message went out; the unfinished one before it did not.
+  EXPECT_EQ(LongMessagesTo(TakeTrace(), "Surface out"),
+            (std::vector<std::string>{"F0 00 00 66 14 12 00 44 72 75 6D 73 F7"}));
 }
 
 TEST_F(RoutingTest, ALongErrorBufferIsQueuedAgainAndNotForwarded) {
-  MIDIHDR* header = standin::TakeQueuedBuffer(bridge->dawIn);
+  FromDaw("F0 01 02");  // a message in progress
+  MIDIHDR* header = standin::TakeQueuedBuffer(DawIn());
   ASSERT_NE(header, nullptr);
-  header->lpData[0] = static_cast<char>(0xF0);
-  header->dwBytesRecorded = 1;
-  bridge->dawSysExState.store(kSysExInProgress);
-  DawInputCallback(bridge->dawIn, MIM_LONGERROR, reinterpret_cast<DWORD_PTR>(&bridge->dawInContext),
-                   reinterpret_cast<DWORD_PTR>(header), 0);
+  ReturnBuffer(MIM_LONGERROR, header, "F0");
   EXPECT_TRUE(TakeTrace().empty());
-  EXPECT_EQ(bridge->dawSysExState.load(), 0);
-  EXPECT_EQ(standin::QueuedBufferCount(bridge->dawIn), kReceiveBuffers);
-}
-
-TEST_F(RoutingTest, WhileClosingAReturnedBufferIsNeitherForwardedNorQueuedAgain) {
-  MIDIHDR* header = standin::TakeQueuedBuffer(bridge->dawIn);
-  ASSERT_NE(header, nullptr);
-  const std::vector<std::uint8_t> message = Bytes("F0 01 F7");
-  std::copy(message.begin(), message.end(), header->lpData);
-  header->dwBytesRecorded = 3;
-  bridge->dawSysExState.fetch_or(kPortClosing);
-  DawInputCallback(bridge->dawIn, MIM_LONGDATA, reinterpret_cast<DWORD_PTR>(&bridge->dawInContext),
-                   reinterpret_cast<DWORD_PTR>(header), 0);
-  EXPECT_TRUE(TakeTrace().empty());
-  EXPECT_EQ(standin::QueuedBufferCount(bridge->dawIn), kReceiveBuffers - 1);
+  EXPECT_EQ(DawState(), 0);
+  EXPECT_EQ(standin::QueuedBufferCount(DawIn()), InputPort::kBuffers);
 }
 
 TEST_F(RoutingTest, ForeignOrMissingHeadersAreIgnored) {
@@ -161,21 +170,40 @@ TEST_F(RoutingTest, ForeignOrMissingHeadersAreIgnored) {
   foreign.lpData = data;
   foreign.dwBufferLength = 4;
   foreign.dwBytesRecorded = 3;
-  for (DWORD_PTR param1 : {DWORD_PTR{0}, reinterpret_cast<DWORD_PTR>(&foreign)}) {
-    DawInputCallback(bridge->dawIn, MIM_LONGDATA, reinterpret_cast<DWORD_PTR>(&bridge->dawInContext), param1, 0);
-    SurfaceInputCallback(bridge->surfaceIn, MIM_LONGDATA,
-                         reinterpret_cast<DWORD_PTR>(&bridge->surfaceInContext), param1, 0);
+  InputPort* daw = bridge->dawIn.load();
+  // Inside the port's own block, but not at a header.
+  const DWORD_PTR inside = reinterpret_cast<DWORD_PTR>(standin::TakeQueuedBuffer(DawIn())) + 4;
+  for (DWORD_PTR param1 : {DWORD_PTR{0}, reinterpret_cast<DWORD_PTR>(&foreign), inside}) {
+    DawInputCallback(DawIn(), MIM_LONGDATA, reinterpret_cast<DWORD_PTR>(daw), param1, 0);
+    SurfaceInputCallback(SurfaceIn(), MIM_LONGDATA, reinterpret_cast<DWORD_PTR>(bridge->surfaceIn.load()),
+                         param1, 0);
   }
+  Settle();
   EXPECT_TRUE(TakeTrace().empty());
-  EXPECT_EQ(standin::QueuedBufferCount(bridge->dawIn), kReceiveBuffers);
+  EXPECT_EQ(standin::QueuedBufferCount(DawIn()), InputPort::kBuffers - 1);
 }
 
-TEST_F(RoutingTest, ClosingAPathSetsTheClosingBitAndReopeningClearsIt) {
+TEST_F(RoutingTest, ARefusedRequeueIsTriedAgainAndSysExStillArrivesWhole) {
+  standin::FailMidiCalls("midiInAddBuffer", 4, MMSYSERR_NOMEM);
+  for (int i = 0; i < 4; ++i) FromDaw("F0 0" + std::to_string(i) + " F7");
+  TakeTrace();
+  // The four buffers came back at the next events.
+  FromDaw("90 20 7F");
+  EXPECT_EQ(standin::QueuedBufferCount(DawIn()), InputPort::kBuffers);
+  const std::vector<std::uint8_t> message = SysEx(3 * kSysExPieceSize + 100, 9);
+  Deliver(DawIn(), message);
+  std::string joined;
+  for (const std::string& piece : LongMessagesTo(TakeTrace(), "Surface out")) {
+    joined += (joined.empty() ? "" : " ") + piece;
+  }
+  EXPECT_EQ(joined, HexText(message));
+}
+
+TEST_F(RoutingTest, AClosedPathReopensAndCarriesSysExAgain) {
   FromDaw("F0 01");  // leaves a buffer partly filled
   bridge->CloseDawToSurface();
-  EXPECT_EQ(bridge->dawSysExState.load() & kPortClosing, kPortClosing);
-  EXPECT_EQ(bridge->dawIn, nullptr);
-  EXPECT_EQ(bridge->surfaceOut, nullptr);
+  EXPECT_EQ(bridge->DawInHandle(), nullptr);
+  EXPECT_EQ(bridge->SurfaceOutHandle(), nullptr);
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"close in \"DAW in\"", "close out \"Surface out\""}));
 
   // Closing again does nothing further.
@@ -184,7 +212,7 @@ TEST_F(RoutingTest, ClosingAPathSetsTheClosingBitAndReopeningClearsIt) {
 
   ASSERT_TRUE(bridge->OpenSurfaceOutput(1));
   ASSERT_TRUE(bridge->OpenDawInput(0));
-  EXPECT_EQ(bridge->dawSysExState.load(), 0);
+  EXPECT_EQ(DawState(), 0);
   TakeTrace();
   FromDaw("F0 02 F7");
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"Surface out\" long F0 02 F7"}));
@@ -192,6 +220,7 @@ TEST_F(RoutingTest, ClosingAPathSetsTheClosingBitAndReopeningClearsIt) {
 
 TEST_F(RoutingTest, CloseAllPortsClosesTheSurfacePathFirst) {
   bridge->CloseAllPorts();
+  Settle();
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"close in \"Surface in\"", "close out \"DAW out\"",
                                                    "close in \"DAW in\"", "close out \"Surface out\""}));
   EXPECT_EQ(standin::OpenPortCount(), 0u);
@@ -209,6 +238,7 @@ TEST_F(RoutingTest, BothInputsAtOnce) {
   });
   daw.join();
   surface.join();
+  Settle();
   const auto trace = TakeTrace();
   int toSurface = 0;
   int toDaw = 0;
@@ -225,12 +255,15 @@ TEST_F(RoutingTest, UnknownEventCodesAreSpokenAndKnownOnesIgnored) {
   readers.jaws = true;
   standin::SetReaders(readers);
   for (UINT code : {MIM_OPEN, MIM_CLOSE, MIM_ERROR, MIM_LONGERROR, MIM_MOREDATA}) {
-    standin::DeliverEvent(bridge->dawIn, code);
-    standin::DeliverEvent(bridge->surfaceIn, code);
+    standin::DeliverEvent(DawIn(), code);
+    standin::DeliverEvent(SurfaceIn(), code);
   }
+  Settle();
   EXPECT_TRUE(TakeTrace().empty());
-  standin::DeliverEvent(bridge->dawIn, 0);
-  standin::DeliverEvent(bridge->surfaceIn, 0xFFFFFFFFu);
+  standin::DeliverEvent(DawIn(), 0);
+  Settle();
+  standin::DeliverEvent(SurfaceIn(), 0xFFFFFFFFu);
+  Settle();
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"jaws say \" unknown DAW message\" 0",
                                                    "jaws say \" unknown MIDI event\" 0"}));
 }
@@ -254,12 +287,13 @@ TEST_F(RoutingTest, ArbitraryTrafficIsForwardedWithoutHarm) {
       for (std::size_t k = 0; k < length; ++k) bytes.push_back(static_cast<std::uint8_t>(next()));
       if (bytes[0] == 0xF0) bytes[0] = 0x90;
     }
-    standin::DeliverMidi(next() % 2 ? bridge->dawIn : bridge->surfaceIn, bytes);
-    if (i % 500 == 0) standin::DeliverEvent(next() % 2 ? bridge->dawIn : bridge->surfaceIn, next());
+    standin::DeliverMidi(next() % 2 ? DawIn() : SurfaceIn(), bytes);
+    if (i % 500 == 0) standin::DeliverEvent(next() % 2 ? DawIn() : SurfaceIn(), next());
   }
+  Settle();
   TakeTrace();
-  EXPECT_EQ(standin::QueuedBufferCount(bridge->dawIn), kReceiveBuffers);
-  EXPECT_EQ(standin::QueuedBufferCount(bridge->surfaceIn), kReceiveBuffers);
+  EXPECT_EQ(standin::QueuedBufferCount(DawIn()), InputPort::kBuffers);
+  EXPECT_EQ(standin::QueuedBufferCount(SurfaceIn()), InputPort::kBuffers);
   FromDaw("F0 01 F7");
   FromDaw("90 20 7F");
   const auto trace = TakeTrace();

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/wide_text.h"
+#include "win/wide_text.h"
 #include "speech/speech_output.h"
 #include "speech/speech_server.h"
 #include "test_world.h"
@@ -74,13 +74,14 @@ TEST_F(SpeechServerTest, EachKindOfFailureIsShownOncePerRunAndEveryRequestTriesA
   }
 }
 
-TEST_F(SpeechServerTest, AThreadThatHasNotInitialisedComStillReachesTheServer) {
+TEST_F(SpeechServerTest, AMidiThreadOnlyQueuesAndNeverEntersCom) {
   Readers(false);
-  std::thread speaker([] {
-    ASSERT_FALSE(standin::ComInitializedOnThisThread());
-    SayThroughServer("from a MIDI thread", "SAPISay");
+  std::thread speaker([this] {
+    speech.Say("from a MIDI thread");
+    EXPECT_FALSE(standin::ComInitializedOnThisThread());
   });
   speaker.join();
+  Settle();
   EXPECT_EQ(TakeTrace(), (Trace{"saytools SAPISay \"from a MIDI thread\""}));
 }
 
@@ -96,7 +97,7 @@ class RecordingDispatch final : public IDispatch {
     namesIidIsNull = iid == IID_NULL;
     nameCount = count;
     nameLocale = locale;
-    name = ToNarrow(names[0], std::char_traits<WCHAR>::length(names[0]), CP_ACP);
+    name = ToNarrow(names[0], std::char_traits<WCHAR>::length(names[0]));
     ids[0] = 42;
     return nameResult;
   }
@@ -141,7 +142,7 @@ VARIANT Number(LONG value) {
 
 TEST_F(SpeechServerTest, AutoWrapMakesOneLateBoundCall) {
   RecordingDispatch dispatch;
-  WideText name = ToWide("Volume", CP_ACP);
+  WideText name = ToWide("Volume");
   VARIANT result;
   VariantInit(&result);
   EXPECT_EQ(AutoWrap(DISPATCH_METHOD, &result, &dispatch, &name[0], 2, Number(1), Number(2)), S_OK);
@@ -162,7 +163,7 @@ TEST_F(SpeechServerTest, AutoWrapMakesOneLateBoundCall) {
 
 TEST_F(SpeechServerTest, APropertyPutNamesItsArgument) {
   RecordingDispatch dispatch;
-  WideText name = ToWide("Rate", CP_ACP);
+  WideText name = ToWide("Rate");
   VARIANT result;
   VariantInit(&result);
   AutoWrap(DISPATCH_PROPERTYPUT, &result, &dispatch, &name[0], 1, Number(7));
@@ -172,7 +173,7 @@ TEST_F(SpeechServerTest, APropertyPutNamesItsArgument) {
 }
 
 TEST_F(SpeechServerTest, ANullDispatchIsReportedAndNothingIsCalled) {
-  WideText name = ToWide("WESay", CP_ACP);
+  WideText name = ToWide("WESay");
   VARIANT result;
   VariantInit(&result);
   EXPECT_TRUE(FAILED(AutoWrap(DISPATCH_METHOD, &result, nullptr, &name[0], 0)));
@@ -182,7 +183,7 @@ TEST_F(SpeechServerTest, ANullDispatchIsReportedAndNothingIsCalled) {
 TEST_F(SpeechServerTest, FailuresReturnTheirCodeAndTheMessageStaysWithinItsBuffer) {
   RecordingDispatch dispatch;
   dispatch.nameResult = DISP_E_UNKNOWNNAME;
-  WideText longName = ToWide(std::string(300, 'N'), CP_ACP);
+  WideText longName = ToWide(std::string(300, 'N'));
   VARIANT result;
   VariantInit(&result);
   EXPECT_EQ(AutoWrap(DISPATCH_METHOD, &result, &dispatch, &longName[0], 0), DISP_E_UNKNOWNNAME);
@@ -193,7 +194,7 @@ TEST_F(SpeechServerTest, FailuresReturnTheirCodeAndTheMessageStaysWithinItsBuffe
 
   dispatch.nameResult = S_OK;
   dispatch.invokeResult = E_FAIL;
-  WideText name = ToWide("WESay", CP_ACP);
+  WideText name = ToWide("WESay");
   EXPECT_EQ(AutoWrap(DISPATCH_METHOD, &result, &dispatch, &name[0], 0), E_FAIL);
   EXPECT_EQ(TakeTrace(),
             (Trace{"box \"AutoWrap() Error 2\" \"IDispatch::Invoke(\\\"WESay\\\"=0000002a) failed w/err 0x80004005\" error"}));

@@ -35,7 +35,7 @@ TEST_F(SpeechTest, ReadersAreTriedJawsWindowEyesNvdaThenSapi) {
   };
   for (const Case& c : cases) {
     standin::SetReaders(With(c.jaws, c.windowEyes, c.nvda));
-    EXPECT_EQ(speech.DetectReader(), c.expected) << c.jaws << c.windowEyes << c.nvda;
+    EXPECT_EQ(DetectReader(), c.expected) << c.jaws << c.windowEyes << c.nvda;
   }
 }
 
@@ -43,7 +43,7 @@ TEST_F(SpeechTest, JawsIsFoundByItsCurrentWindowClassToo) {
   standin::Readers readers = With(true, true, true);
   readers.jawsModernWindow = true;
   standin::SetReaders(readers);
-  EXPECT_EQ(speech.DetectReader(), ReaderKind::Jaws);
+  EXPECT_EQ(DetectReader(), ReaderKind::Jaws);
 }
 
 TEST_F(SpeechTest, JawsGetsTheTextAndTheInterruptFlag) {

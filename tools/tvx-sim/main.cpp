@@ -114,7 +114,7 @@ class Simulation {
   // so the program's handles are stable.
   HMIDIIN PortInput(bool daw) const {
     if (!running || theBridge == nullptr) return nullptr;
-    return daw ? theBridge->dawIn : theBridge->surfaceIn;
+    return daw ? theBridge->DawInHandle() : theBridge->SurfaceInHandle();
   }
 
   void PostToMainWindow(UINT message, WPARAM wParam) {

@@ -1,0 +1,108 @@
+#include "midi/input_port.h"
+
+namespace {
+
+// midiInClose answers MIDIERR_STILLPLAYING while a receive buffer is still
+// queued. The reset before it returns every buffer, but a callback that was
+// already running may have queued one again; so reset again before each
+// retry, and give up after two seconds rather than hang the window.
+constexpr DWORD kInputCloseLimitMs = 2000;
+
+// Inputs the system would not let go of; kept reachable until the process
+// ends, since the system may still write into their buffers.
+struct StrandedInput {
+  InputPort* port;
+  StrandedInput* next;
+};
+std::atomic<StrandedInput*> strandedInputs{nullptr};
+
+void Strand(InputPort* port) {
+  auto* entry = new StrandedInput{port, strandedInputs.load()};
+  while (!strandedInputs.compare_exchange_weak(entry->next, entry)) {
+  }
+}
+
+}  // namespace
+
+InputPort* InputPort::Open(unsigned device, MidiInputCallback callback, SurfaceBridge* owner, bool* started) {
+  auto* port = new InputPort;
+  port->context.owner = owner;
+  // A function callback without MIDI_IO_STATUS: the system never sends
+  // MIM_MOREDATA.
+  if (midiInOpen(&port->handle, device, reinterpret_cast<DWORD_PTR>(callback),
+                 reinterpret_cast<DWORD_PTR>(port), CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
+    delete port;
+    *started = false;
+    return nullptr;
+  }
+  *started = port->QueueBuffers() && midiInStart(port->handle) == MMSYSERR_NOERROR;
+  return port;
+}
+
+bool InputPort::QueueBuffers() {
+  for (std::size_t i = 0; i < kBuffers; ++i) {
+    MIDIHDR& header = headers[i];
+    header = MIDIHDR{};
+    header.lpData = reinterpret_cast<LPSTR>(areas[i].data());
+    header.dwBufferLength = static_cast<DWORD>(areas[i].size());
+    header.dwUser = i;
+    if (midiInPrepareHeader(handle, &header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR) return false;
+    if (midiInAddBuffer(handle, &header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR) return false;
+  }
+  return true;
+}
+
+MIDIHDR* InputPort::ReturnedHeader(DWORD_PTR param1) {
+  const DWORD_PTR first = reinterpret_cast<DWORD_PTR>(headers.data());
+  if (param1 < first || param1 >= first + sizeof(headers)) return nullptr;
+  if ((param1 - first) % sizeof(MIDIHDR) != 0) return nullptr;
+  return &headers[(param1 - first) / sizeof(MIDIHDR)];
+}
+
+void InputPort::Requeue(MIDIHDR& header) {
+  if (midiInAddBuffer(handle, &header, sizeof(MIDIHDR)) == MMSYSERR_NOERROR) return;
+  const std::uint32_t bit = 1u << static_cast<unsigned>(&header - headers.data());
+  unqueued.fetch_or(bit, std::memory_order_relaxed);
+}
+
+void InputPort::RetryRequeues() {
+  std::uint32_t pending = unqueued.exchange(0, std::memory_order_relaxed);
+  for (std::size_t i = 0; pending != 0; ++i, pending >>= 1) {
+    if ((pending & 1u) != 0) Requeue(headers[i]);
+  }
+}
+
+void InputPort::MarkInProgress(bool inProgress) {
+  if (inProgress) {
+    state.fetch_or(kSysExInProgress, std::memory_order_relaxed);
+  } else {
+    state.fetch_and(static_cast<std::uint8_t>(~kSysExInProgress), std::memory_order_relaxed);
+  }
+}
+
+bool InputPort::CloseHandleBounded() {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    const MMRESULT result = midiInClose(handle);
+    if (result != MIDIERR_STILLPLAYING) return result == MMSYSERR_NOERROR;
+    if (GetTickCount() - start >= kInputCloseLimitMs) return false;
+    Sleep(0);
+    midiInReset(handle);
+    for (MIDIHDR& header : headers) midiInUnprepareHeader(handle, &header, sizeof(MIDIHDR));
+  }
+}
+
+void InputPort::Close(InputPort* port) {
+  if (port == nullptr) return;
+  // The closing bit must be seen before the reset returns the buffers, so the
+  // callback neither forwards nor re-queues them.
+  port->state.fetch_or(kPortClosing, std::memory_order_acq_rel);
+  midiInReset(port->handle);
+  // Unprepared while the handle still lives: after the close it is dead.
+  for (MIDIHDR& header : port->headers) midiInUnprepareHeader(port->handle, &header, sizeof(MIDIHDR));
+  if (port->CloseHandleBounded()) {
+    delete port;
+    return;
+  }
+  Strand(port);
+}

@@ -1,0 +1,84 @@
+// One open MIDI input: its handle, its receive buffers and its state, in one
+// block that each open owns.
+//
+// The system keeps the block's address as the port's instance data and
+// writes into its buffers until midiInClose succeeds. A device that is
+// unplugged never lets go (its reset returns no buffer and its close keeps
+// answering MIDIERR_STILLPLAYING), so a block whose close gives up is never
+// freed or reused; its callbacks find the closing bit set and do nothing.
+#pragma once
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "midi/messages.h"
+
+class SurfaceBridge;
+
+// The function form of a MIDI input callback.
+using MidiInputCallback = void(CALLBACK*)(HMIDIIN, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
+
+// Bits of an input's reception state.
+constexpr std::uint8_t kSysExInProgress = 0x01;
+constexpr std::uint8_t kPortClosing = 0x80;
+
+// The owner of an input and a second word that is 0.
+struct InputContext {
+  SurfaceBridge* owner = nullptr;
+  std::uint32_t reserved = 0;
+};
+
+class InputPort {
+ public:
+  // The worst case for a callback is a burst of short system-exclusive
+  // messages (an LCD write per strip after a bank change, at USB pace: one
+  // per 130 us) that each return a buffer; a callback takes a few
+  // microseconds per buffer, so 32 keep the driver supplied with room to
+  // spare, as they would a 16 KB transmission arriving whole.
+  static constexpr std::size_t kBuffers = 32;
+  static_assert(kBuffers <= 32, "the re-queue mask has one bit per buffer");
+
+  // Opens the device with callback; null when midiInOpen fails. *started
+  // tells whether the buffers were queued and input started; a port that
+  // opened but failed later is returned, to be closed with its path.
+  static InputPort* Open(unsigned device, MidiInputCallback callback, SurfaceBridge* owner, bool* started);
+  // Stops input and closes the device; see the file comment for a device
+  // that will not close.
+  static void Close(InputPort* port);
+
+  HMIDIIN Handle() const { return handle; }
+  SurfaceBridge* Owner() const { return context.owner; }
+  bool Closing() const { return (state.load(std::memory_order_acquire) & kPortClosing) != 0; }
+
+  // The receive buffer that param1 of MIM_LONGDATA or MIM_LONGERROR names,
+  // if it is one of this port's own; anything else is not touched.
+  MIDIHDR* ReturnedHeader(DWORD_PTR param1);
+  // Queues a returned buffer again; one the system refuses is kept and tried
+  // again at the port's next event.
+  void Requeue(MIDIHDR& header);
+  void RetryRequeues();
+
+  void MarkInProgress(bool inProgress);
+  std::uint8_t State() const { return state.load(std::memory_order_acquire); }
+
+ private:
+  InputPort() = default;
+  InputPort(const InputPort&) = delete;
+  InputPort& operator=(const InputPort&) = delete;
+
+  bool QueueBuffers();
+  bool CloseHandleBounded();
+
+  InputContext context;
+  HMIDIIN handle = nullptr;
+  std::array<MIDIHDR, kBuffers> headers{};
+  std::array<std::array<std::uint8_t, kSysExPieceSize>, kBuffers> areas{};
+  std::atomic<std::uint8_t> state{0};
+  // One bit per buffer that the system refused to take back.
+  std::atomic<std::uint32_t> unqueued{0};
+};

@@ -1,0 +1,177 @@
+#include "midi/output_port.h"
+
+#include <cstring>
+
+namespace {
+
+// A message longer than half the memory cannot wait for its end: its pieces
+// go out as they come, and only its remainder can be dropped.
+constexpr std::size_t kLongestHeldMessage = OutputPort::kSlots / 2;
+
+// What a close waits for the sender thread beyond the drain itself.
+constexpr DWORD kSenderExitSlackMs = 1000;
+
+// Ports the system would not let go of; kept reachable until the process
+// ends, since the system may still use their memory.
+struct StrandedOutput {
+  OutputPort* port;
+  StrandedOutput* next;
+};
+std::atomic<StrandedOutput*> strandedOutputs{nullptr};
+
+void Strand(OutputPort* port) {
+  auto* entry = new StrandedOutput{port, strandedOutputs.load()};
+  while (!strandedOutputs.compare_exchange_weak(entry->next, entry)) {
+  }
+}
+
+// Milliseconds until deadline, 0 once it has passed (GetTickCount wraps).
+DWORD TimeLeft(DWORD deadline) {
+  const LONG left = static_cast<LONG>(deadline - GetTickCount());
+  return left > 0 ? static_cast<DWORD>(left) : 0;
+}
+
+}  // namespace
+
+OutputPort::OutputPort()
+    : done(CreateEventA(nullptr, FALSE, FALSE, nullptr)), work(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+
+OutputPort::~OutputPort() {
+  if (done != nullptr) CloseHandle(done);
+  if (work != nullptr) CloseHandle(work);
+  if (sender != nullptr) CloseHandle(sender);
+}
+
+OutputPort* OutputPort::Open(unsigned device, MMRESULT* error) {
+  auto* port = new OutputPort;
+  *error = midiOutOpen(&port->handle, device, reinterpret_cast<DWORD_PTR>(port->done), 0, CALLBACK_EVENT);
+  if (*error != MMSYSERR_NOERROR) {
+    delete port;
+    return nullptr;
+  }
+  port->sender = CreateThread(nullptr, 0, SenderThread, port, 0, nullptr);
+  return port;
+}
+
+void OutputPort::Close(OutputPort* port) {
+  if (port == nullptr) return;
+  port->stopDeadline.store(GetTickCount() + kDrainWaitMs, std::memory_order_relaxed);
+  port->stopping.store(true, std::memory_order_release);
+  SetEvent(port->work);
+  const bool senderEnded =
+      port->sender == nullptr ||
+      WaitForSingleObject(port->sender, kDrainWaitMs + kSenderExitSlackMs) == WAIT_OBJECT_0;
+  const bool released = senderEnded && !port->abandoned.load(std::memory_order_acquire);
+  if (midiOutClose(port->handle) == MMSYSERR_NOERROR && released) {
+    delete port;
+    return;
+  }
+  Strand(port);
+}
+
+bool OutputPort::TakeFirstDropReport() { return !dropReported.exchange(true, std::memory_order_relaxed); }
+
+bool OutputPort::Idle() const {
+  return taken.load(std::memory_order_acquire) == published.load(std::memory_order_acquire);
+}
+
+void OutputPort::Publish() {
+  published.store(staged, std::memory_order_release);
+  SetEvent(work);
+}
+
+void OutputPort::DropStaged() {
+  staged = published.load(std::memory_order_relaxed);
+  dropped.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool OutputPort::AddPiece(const std::uint8_t* bytes, std::uint32_t length, bool beginsMessage,
+                          bool endsMessage) {
+  if (beginsMessage) {
+    // A new message while an earlier one never ended: what is still held of
+    // the earlier one is not passed on.
+    staged = published.load(std::memory_order_relaxed);
+    inMessage = false;
+    dropping = false;
+  }
+  if (dropping) {
+    dropping = !endsMessage;
+    return false;
+  }
+  if (staged - taken.load(std::memory_order_acquire) >= kSlots) {
+    DropStaged();
+    inMessage = false;
+    dropping = !endsMessage;
+    return false;
+  }
+  if (!inMessage) messageStart = staged;
+  Slot& slot = slots[staged % kSlots];
+  slot.length = length < kSysExPieceSize ? length : static_cast<std::uint32_t>(kSysExPieceSize);
+  std::memcpy(slot.bytes.data(), bytes, slot.length);
+  ++staged;
+  inMessage = !endsMessage;
+  if (endsMessage || staged - messageStart >= kLongestHeldMessage) Publish();
+  return true;
+}
+
+DWORD WINAPI OutputPort::SenderThread(LPVOID parameter) {
+  static_cast<OutputPort*>(parameter)->RunSender();
+  return 0;
+}
+
+void OutputPort::RunSender() {
+  for (;;) {
+    const std::size_t next = taken.load(std::memory_order_relaxed);
+    const bool stop = stopping.load(std::memory_order_acquire);
+    if (next == published.load(std::memory_order_acquire)) {
+      if (stop) return;
+      WaitForSingleObject(work, INFINITE);
+      continue;
+    }
+    // Past the drain's deadline what still waits is not sent.
+    if (stop && TimeLeft(stopDeadline.load(std::memory_order_relaxed)) == 0) return;
+    const bool sent = SendPiece(slots[next % kSlots]);
+    taken.store(next + 1, std::memory_order_release);
+    if (!sent && abandoned.load(std::memory_order_relaxed)) return;
+  }
+}
+
+bool OutputPort::SendPiece(const Slot& slot) {
+  header = MIDIHDR{};
+  header.lpData = reinterpret_cast<LPSTR>(const_cast<std::uint8_t*>(slot.bytes.data()));
+  header.dwBufferLength = slot.length;
+  if (midiOutPrepareHeader(handle, &header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR) return false;
+  if (midiOutLongMsg(handle, &header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR) {
+    midiOutUnprepareHeader(handle, &header, sizeof(MIDIHDR));
+    return false;
+  }
+  if (!WaitUntilDone()) {
+    abandoned.store(true, std::memory_order_release);
+    return false;
+  }
+  midiOutUnprepareHeader(handle, &header, sizeof(MIDIHDR));
+  return true;
+}
+
+// The system sets MHDR_DONE and then signals done. While the port closes,
+// the wait is bounded by the drain's deadline, after which the output is
+// reset, which hands the message back; false when even that does not.
+bool OutputPort::WaitUntilDone() {
+  const HANDLE events[2] = {done, work};
+  for (;;) {
+    if (HeaderDone()) return true;
+    if (!stopping.load(std::memory_order_acquire)) {
+      WaitForMultipleObjects(2, events, FALSE, INFINITE);
+      continue;
+    }
+    const DWORD left = TimeLeft(stopDeadline.load(std::memory_order_relaxed));
+    if (left == 0) {
+      midiOutReset(handle);
+      return HeaderDone();
+    }
+    WaitForSingleObject(done, left);
+  }
+}
+
+// The system writes the flags from its own thread.
+bool OutputPort::HeaderDone() const { return (__atomic_load_n(&header.dwFlags, __ATOMIC_ACQUIRE) & MHDR_DONE) != 0; }

@@ -1,0 +1,102 @@
+// One open MIDI output and the long messages waiting to go out of it.
+//
+// midiOutLongMsg returns at once and the system reads the buffer later, at
+// the pace of the cable (a 512-byte piece takes about 160 ms on a 31,250
+// baud DIN cable). So the input callback only copies each system-exclusive
+// piece into this port's memory and returns; the port's own sender thread
+// hands the pieces to the system one after another, each as the previous one
+// is done. A message is released to the sender only when its last piece has
+// arrived, so that when the memory is full the whole message is dropped,
+// never a part of it.
+//
+// Each open owns its own port object: if the system will not let go of a
+// closed output (a device unplugged with a message in flight), the object
+// stays alive until the process ends, since the system may still write to
+// its header.
+#pragma once
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "midi/messages.h"
+
+class OutputPort {
+ public:
+  // 128 pieces of 512 bytes: 64 KB of messages waiting per output.
+  static constexpr std::size_t kSlots = 128;
+  // How long a close lets waiting messages finish before it stops the rest.
+  static constexpr DWORD kDrainWaitMs = 2000;
+
+  // Opens the device; null (and the system's reason in *error) on failure.
+  static OutputPort* Open(unsigned device, MMRESULT* error);
+  // Lets waiting messages finish (for up to kDrainWaitMs), stops the rest,
+  // ends the sender thread and closes the device.
+  static void Close(OutputPort* port);
+
+  HMIDIOUT Handle() const { return handle; }
+
+  // From the one input callback that feeds this output. One piece of a
+  // system-exclusive transmission, exactly as recorded; endsMessage when it
+  // ends with F7. False when the message it belongs to is dropped because
+  // the output's memory is full.
+  bool AddPiece(const std::uint8_t* bytes, std::uint32_t length, bool beginsMessage, bool endsMessage);
+
+  // Messages dropped because the memory was full, and whether this is the
+  // first report of them (each port speaks of its drops once).
+  std::uint32_t DroppedMessages() const { return dropped.load(std::memory_order_relaxed); }
+  bool TakeFirstDropReport();
+
+  // Whether the sender has nothing left to send.
+  bool Idle() const;
+
+ private:
+  OutputPort();
+  ~OutputPort();
+  OutputPort(const OutputPort&) = delete;
+  OutputPort& operator=(const OutputPort&) = delete;
+
+  struct Slot {
+    std::array<std::uint8_t, kSysExPieceSize> bytes;
+    std::uint32_t length;
+  };
+
+  static DWORD WINAPI SenderThread(LPVOID parameter);
+  void RunSender();
+  bool SendPiece(const Slot& slot);
+  bool WaitUntilDone();
+  bool HeaderDone() const;
+  void Publish();
+  void DropStaged();
+
+  HMIDIOUT handle = nullptr;
+  // Set by the system for each finished long message (and at open and
+  // close), and by Close to wake the sender.
+  HANDLE done = nullptr;
+  HANDLE work = nullptr;
+  HANDLE sender = nullptr;
+  MIDIHDR header{};
+
+  std::array<Slot, kSlots> slots{};
+  // Slots below published are the sender's; below taken, it is done with
+  // them. The input callback writes slots from published up to staged, the
+  // message still arriving.
+  std::atomic<std::size_t> published{0};
+  std::atomic<std::size_t> taken{0};
+  std::size_t staged = 0;
+  // Where the message being staged began.
+  std::size_t messageStart = 0;
+  bool inMessage = false;
+  bool dropping = false;
+
+  std::atomic<bool> stopping{false};
+  std::atomic<DWORD> stopDeadline{0};
+  // The system never finished a message: the header is still its own.
+  std::atomic<bool> abandoned{false};
+  std::atomic<std::uint32_t> dropped{0};
+  std::atomic<bool> dropReported{false};
+};
