@@ -100,7 +100,7 @@ class SurfaceBridge {
   std::atomic<InputPort*> surfaceIn{nullptr};
   std::atomic<OutputPort*> dawOut{nullptr};
   std::atomic<OutputPort*> surfaceOut{nullptr};
-  AtomicBytes<kLcdSize> lcdRows;
+  PackedAtomicBytes<kLcdSize> lcdRows;
   AtomicBytes<kLedCount> ledStates;
   std::unique_ptr<AssignLabelNode> assignLabels;
   bool modeKeyHeld = false;

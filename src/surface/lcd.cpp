@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/surface_bridge.h"
@@ -33,11 +34,9 @@ void SurfaceBridge::UpdateLcd(const std::uint8_t* message, std::uint32_t length)
   // The text runs up to the closing F7; what would fall past the lower row is
   // dropped.
   const std::size_t textLength = length - 1 - kTextIndex;
-  for (std::size_t k = 0; k < textLength; ++k) {
-    const std::size_t position = static_cast<std::size_t>(offset) + k;
-    if (position >= kLcdSize) break;
-    lcdRows.Store(position, message[kTextIndex + k]);
-  }
+  const auto first = static_cast<std::size_t>(offset);
+  if (first >= kLcdSize) return;
+  lcdRows.StoreRange(first, message + kTextIndex, std::min(textLength, kLcdSize - first));
 }
 
 std::string SurfaceBridge::ColumnText(int column) const {
