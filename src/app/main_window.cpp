@@ -16,16 +16,14 @@ void ExitProgram(HWND window) {
   PostMessageA(window, WM_CLOSE, 0, 0);
 }
 
-// After File/Exit the application object is gone while the window waits for
-// its WM_CLOSE; a setup command still queued then has no ports to set up.
-void RunSetupDialog(HWND window, int dialog, DLGPROC procedure, const char* failure);
-
 void RunDialog(HWND window, int dialog, DLGPROC procedure, const char* failure) {
   const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(dialog),
                                          window, procedure, 0);
   if (result == -1) MessageBoxA(window, failure, "Error!", MB_OK | MB_ICONINFORMATION);
 }
 
+// After File/Exit the application object is gone while the window waits for
+// its WM_CLOSE; a setup command still queued then has no ports to set up.
 void RunSetupDialog(HWND window, int dialog, DLGPROC procedure, const char* failure) {
   if (theBridge == nullptr) return;
   RunDialog(window, dialog, procedure, failure);
