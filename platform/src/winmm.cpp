@@ -82,6 +82,9 @@ struct PendingOutput {
 }  // namespace
 
 struct StandInMidiIn {
+  // A port the program never managed to close still has its threads when
+  // the process ends.
+  ~StandInMidiIn();
   std::atomic<int> state{kFree};
   Device* device = nullptr;
   MIDIINPROC callback = nullptr;
@@ -105,6 +108,7 @@ struct StandInMidiIn {
 };
 
 struct StandInMidiOut {
+  ~StandInMidiOut();
   std::atomic<int> state{kFree};
   Device* device = nullptr;
   HANDLE event = nullptr;  // CALLBACK_EVENT's, or null
@@ -362,6 +366,13 @@ void StopThreads(HMIDIOUT handle) {
   }
   if (handle->deviceSide.joinable()) handle->deviceSide.join();
 }
+
+}  // namespace
+
+StandInMidiIn::~StandInMidiIn() { StopThreads(this); }
+StandInMidiOut::~StandInMidiOut() { StopThreads(this); }
+
+namespace {
 
 // --- Shared -------------------------------------------------------------------
 
