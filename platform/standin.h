@@ -28,7 +28,10 @@ namespace standin {
 using TraceSink = std::function<void(const std::string& line)>;
 // Lines go to sink; an empty sink discards them (benchmarks).
 void SetTraceSink(TraceSink sink);
+// Lines are collected as they happen and reach the sink at the next flush:
+// WaitUntilIdle, SetTraceSink and FlushTrace flush.
 void Trace(const std::string& line);
+void FlushTrace();
 // Whether a sink takes lines; the stand-in skips building lines nobody reads.
 bool TraceEnabled();
 // A narrow text in double quotes, bytes outside 20..7E as \xHH.
@@ -47,17 +50,36 @@ void Reset();
 
 // --- MIDI devices ----------------------------------------------------------
 // Devices of each kind are numbered from 0 in the order added. A busy device
-// fails to open with MMSYSERR_ALLOCATED.
-void AddMidiIn(const std::string& name, bool busy = false);
-void AddMidiOut(const std::string& name, bool busy = false);
+// fails to open with MMSYSERR_ALLOCATED. A din device carries 31,250 bits a
+// second: an output finishes a long message (MHDR_DONE, MOM_DONE) 320 µs
+// per byte after it finished the one before, and an input's bytes arrive no
+// faster. Short messages go out at once on every device.
+void AddMidiIn(const std::string& name, bool busy = false, bool din = false);
+void AddMidiOut(const std::string& name, bool busy = false, bool din = false);
+// The device NAME (input, output or both) is gone from now on: it delivers
+// nothing more, and every call on its ports answers MMSYSERR_NODRIVER except
+// midiInClose, which answers MIDIERR_STILLPLAYING while a buffer is queued
+// (forever: the reset returns none). Opening it fails with MMSYSERR_NODRIVER.
+// What an unplugged output holds never finishes and is not waited for.
+void Unplug(const std::string& name);
+// The next count calls of function on an open port fail with code and have
+// no effect: "midiOutShortMsg", "midiOutLongMsg", "midiOutPrepareHeader" (on
+// an output) or "midiInAddBuffer" (on an input). A call on a closed or
+// unplugged port answers as it would without this.
+void FailMidiCalls(const std::string& function, int count, MMRESULT code);
 // The device an open input handle belongs to; empty when not open.
 std::string MidiInName(HMIDIIN handle);
 // The open input handle on the device NAME, or null.
 HMIDIIN OpenMidiIn(const std::string& name);
-// Delivers bytes to an open input as its driver would: one system-exclusive
+// Delivers bytes to an open input as its device would: one system-exclusive
 // transmission when they begin with F0, otherwise one short message (missing
-// bytes 00). Returns when the callbacks it caused have returned.
+// bytes 00). Returns when the callbacks it caused have returned, or one of
+// them stands in a message box.
 void DeliverMidi(HMIDIIN handle, const std::vector<std::uint8_t>& bytes);
+// The input's device receives bytes (as DeliverMidi takes them) count times,
+// gapMicroseconds apart from now, on its own schedule; returns at once.
+// WaitUntilIdle waits until everything was delivered.
+void Burst(HMIDIIN handle, int count, unsigned gapMicroseconds, const std::vector<std::uint8_t>& bytes);
 // The input's callback receives message code with both parameters 0.
 void DeliverEvent(HMIDIIN handle, UINT code);
 // Takes the first queued receive buffer off an input, as a driver does when
@@ -68,10 +90,20 @@ MIDIHDR* TakeQueuedBuffer(HMIDIIN handle);
 std::size_t QueuedBufferCount(HMIDIIN handle);
 // How many MIDI ports (inputs and outputs) are open.
 std::size_t OpenPortCount();
-// Output long messages complete at once unless this is set; then each stays
-// pending (MHDR_DONE clear) until CompletePendingOutput or midiOutReset.
+// Output long messages on devices that are not din complete at once unless
+// this is set; then each stays pending (MHDR_DONE clear) until
+// CompletePendingOutput or midiOutReset. Such held messages are not waited
+// for by WaitUntilIdle.
 void SetOutputHoldsLongMessages(bool hold);
 void CompletePendingOutput();
+
+// --- Code pages -------------------------------------------------------------
+// The system's ANSI code page (CP_ACP, GetACP), 1252 by default; the thread's
+// (CP_THREAD_ACP) follows it unless set on its own (0 follows again). Known:
+// 1252, 1251, 65001.
+void SetCodePage(UINT page);
+void SetThreadCodePage(UINT page);
+bool KnownCodePage(UINT page);
 
 // --- Registry --------------------------------------------------------------
 void SetRegistryDword(const std::string& name, DWORD value);
@@ -152,6 +184,18 @@ int ListSelection(HWND dialog, int list);
 int FocusedControlId();
 // The owner that the last message box was given.
 HWND LastMessageBoxOwner();
+// Held: from now on a message box stays up, and the thread that showed it
+// waits in it, until AnswerBox. Not held (the default): boxes are answered
+// with OK at once; boxes already standing stay until answered.
+void SetBoxesHeld(bool held);
+// Answers the oldest standing box with OK; false when none stands.
+bool AnswerBox();
+std::size_t StandingBoxCount();
+
+// --- Timing -------------------------------------------------------------------
+// Every call into a screen reader's library or the speech server's methods
+// takes this many milliseconds of real time (0 by default); no trace changes.
+void SetReaderDelay(unsigned milliseconds);
 
 // --- COM -------------------------------------------------------------------------
 // Whether CoInitialize has been called on the calling thread.

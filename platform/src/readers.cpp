@@ -2,7 +2,10 @@
 // windows by which the program recognises JAWS and Window-Eyes.
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <string>
 
 #include "internal.h"
@@ -13,6 +16,7 @@ namespace {
 
 std::mutex readersMutex;
 standin::Readers running;
+std::atomic<unsigned> readerDelayMs{0};
 
 // What the NVDA client answers when NVDA is not there (RPC_S_SERVER_UNAVAILABLE).
 constexpr DWORD kNvdaNotRunning = 1722;
@@ -38,37 +42,53 @@ Readers RunningReaders() {
   return running;
 }
 
+void SetReaderDelay(unsigned milliseconds) { readerDelayMs.store(milliseconds); }
+
 namespace detail {
-void ResetReaders() { SetReaders(Readers{}); }
+void ResetReaders() {
+  SetReaders(Readers{});
+  SetReaderDelay(0);
+}
+
+void ReaderCallDelay() {
+  const unsigned delay = readerDelayMs.load(std::memory_order_relaxed);
+  if (delay != 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+}
 }  // namespace detail
 }  // namespace standin
 
 BOOL WINAPI JFWSayString(LPCSTR text, BOOL interrupt) {
+  standin::detail::ReaderCallDelay();
   if (!standin::TraceEnabled()) return TRUE;
   standin::Trace("jaws say " + standin::Quote(text != nullptr ? text : "") + (interrupt ? " 1" : " 0"));
   return TRUE;
 }
 
 BOOL WINAPI JFWRunScript(LPCSTR scriptName) {
+  standin::detail::ReaderCallDelay();
   standin::Trace("jaws script " + standin::Quote(scriptName != nullptr ? scriptName : ""));
   return TRUE;
 }
 
 DWORD WINAPI nvdaController_testIfRunning(void) {
+  standin::detail::ReaderCallDelay();
   return standin::RunningReaders().nvda ? 0 : kNvdaNotRunning;
 }
 
 DWORD WINAPI nvdaController_cancelSpeech(void) {
+  standin::detail::ReaderCallDelay();
   standin::Trace("nvda cancel");
   return 0;
 }
 
 DWORD WINAPI nvdaController_speakText(const WCHAR* text) {
+  standin::detail::ReaderCallDelay();
   standin::Trace("nvda speak " + standin::QuoteWide(WideText(text)));
   return 0;
 }
 
 DWORD WINAPI nvdaController_brailleMessage(const WCHAR* message) {
+  standin::detail::ReaderCallDelay();
   standin::Trace("nvda braille " + standin::QuoteWide(WideText(message)));
   return 0;
 }

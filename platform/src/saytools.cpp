@@ -65,6 +65,7 @@ class SayToolsObject final : public ComObject<IDispatch> {
 
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
                                           DISPID* ids) override {
+    standin::detail::ReaderCallDelay();
     (void)locale;
     if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
     if (names == nullptr || ids == nullptr) return E_POINTER;
@@ -85,6 +86,7 @@ class SayToolsObject final : public ComObject<IDispatch> {
 
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* parameters,
                                    VARIANT* result, EXCEPINFO* exception, UINT* argumentError) override {
+    standin::detail::ReaderCallDelay();
     (void)locale;
     (void)exception;
     (void)argumentError;

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -9,9 +10,18 @@
 namespace standin {
 namespace {
 
-std::mutex traceMutex;
+// Lines wait on a lock-free stack until a flush hands them to the sink in
+// order: a lock taken by every thread that traces would order the MIDI
+// inputs' callbacks and hide their races from ThreadSanitizer.
+struct PendingLine {
+  std::string text;
+  PendingLine* next;
+};
+
+std::mutex traceMutex;  // the sink's; taken by flushes only
 TraceSink traceSink;
 std::atomic<bool> traceEnabled{false};
+std::atomic<PendingLine*> pendingLines{nullptr};
 
 void AppendHexByte(std::string& out, unsigned value, int digits) {
   static const char kDigits[] = "0123456789ABCDEF";
@@ -20,17 +30,38 @@ void AppendHexByte(std::string& out, unsigned value, int digits) {
 
 }  // namespace
 
+void FlushTrace() {
+  std::lock_guard<std::mutex> lock(traceMutex);
+  PendingLine* newestFirst = pendingLines.exchange(nullptr, std::memory_order_acquire);
+  PendingLine* oldestFirst = nullptr;
+  while (newestFirst != nullptr) {
+    PendingLine* next = newestFirst->next;
+    newestFirst->next = oldestFirst;
+    oldestFirst = newestFirst;
+    newestFirst = next;
+  }
+  while (oldestFirst != nullptr) {
+    std::unique_ptr<PendingLine> line(oldestFirst);
+    oldestFirst = line->next;
+    if (traceSink) traceSink(line->text);
+  }
+}
+
 void SetTraceSink(TraceSink sink) {
+  FlushTrace();
   std::lock_guard<std::mutex> lock(traceMutex);
   traceSink = std::move(sink);
   traceEnabled.store(static_cast<bool>(traceSink));
 }
 
-bool TraceEnabled() { return traceEnabled.load(); }
+bool TraceEnabled() { return traceEnabled.load(std::memory_order_relaxed); }
 
 void Trace(const std::string& line) {
-  std::lock_guard<std::mutex> lock(traceMutex);
-  if (traceSink) traceSink(line);
+  if (!TraceEnabled()) return;
+  PendingLine* node = new PendingLine{line, pendingLines.load(std::memory_order_relaxed)};
+  while (!pendingLines.compare_exchange_weak(node->next, node, std::memory_order_release,
+                                             std::memory_order_relaxed)) {
+  }
 }
 
 std::string Quote(const std::string& text) {
@@ -82,6 +113,11 @@ std::vector<std::string> SystemErrorTexts() {
 }
 
 void Reset() {
+  FlushTrace();
+  // A thread standing in a box must be free to end before ports close.
+  SetBoxesHeld(false);
+  while (AnswerBox()) {
+  }
   detail::ResetWinmm();
   detail::ResetRegistry();
   detail::ResetUser32();
@@ -89,6 +125,8 @@ void Reset() {
   detail::ResetKernel32();
   detail::ResetSayTools();
   detail::ResetXmlLite();
+  detail::ResetThreads();
+  detail::ResetCodePages();
 }
 
 }  // namespace standin

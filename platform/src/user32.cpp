@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -49,6 +50,20 @@ bool creationFails = false;
 bool dialogCreationFails = false;
 HWND focused = nullptr;
 HWND lastBoxOwner = nullptr;
+// Messages posted so far: the user-interface thread's work for the
+// simulator's idle check.
+std::atomic<std::uint64_t> posted{0};
+
+// Message boxes. Held: a box stays up until the simulator answers it, the
+// thread that showed it waiting in it. The list has a lock of its own.
+struct StandingBox {
+  bool answered = false;
+  standin::detail::ThreadMark* mark = nullptr;
+};
+std::mutex boxesMutex;
+std::condition_variable boxAnswered;
+std::deque<StandingBox*> standingBoxes;
+bool boxesHeld = false;
 
 constexpr const char* kDialogClass = "#32770";
 constexpr DWORD kTabStop = 0x00010000L;    // WS_TABSTOP
@@ -83,6 +98,7 @@ WNDPROC ProcedureOf(HWND window) {
 
 void Post(const MSG& message) {
   std::lock_guard<std::mutex> lock(userMutex);
+  posted.fetch_add(1, std::memory_order_release);
   queue.push_back(message);
   waitingForMessage = false;
   userChanged.notify_all();
@@ -259,6 +275,22 @@ INT_PTR RunModalLoop(HWND dialog) {
   return result;
 }
 
+// A held box keeps its thread here until the simulator answers it; the thread
+// counts as idle meanwhile.
+void StandWhileHeld() {
+  std::unique_lock<std::mutex> lock(boxesMutex);
+  if (!boxesHeld) return;
+  StandingBox box;
+  box.mark = standin::detail::CurrentThreadMark();
+  if (box.mark != nullptr) {
+    box.mark->boxes.fetch_add(1, std::memory_order_release);
+  } else {
+    standin::detail::unmarkedBoxes.fetch_add(1, std::memory_order_release);
+  }
+  standingBoxes.push_back(&box);
+  boxAnswered.wait(lock, [&] { return box.answered; });
+}
+
 }  // namespace
 
 namespace standin {
@@ -290,9 +322,30 @@ void PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Post(posted);
 }
 
-void WaitUntilIdle() {
-  std::unique_lock<std::mutex> lock(userMutex);
-  userChanged.wait(lock, [] { return programEnded || (waitingForMessage && queue.empty()); });
+void SetBoxesHeld(bool held) {
+  std::lock_guard<std::mutex> lock(boxesMutex);
+  boxesHeld = held;
+}
+
+bool AnswerBox() {
+  std::lock_guard<std::mutex> lock(boxesMutex);
+  if (standingBoxes.empty()) return false;
+  StandingBox* box = standingBoxes.front();
+  standingBoxes.pop_front();
+  box->answered = true;
+  // Busy again before the simulator looks, not only once the thread runs.
+  if (box->mark != nullptr) {
+    box->mark->boxes.fetch_sub(1, std::memory_order_release);
+  } else {
+    detail::unmarkedBoxes.fetch_sub(1, std::memory_order_release);
+  }
+  boxAnswered.notify_all();
+  return true;
+}
+
+std::size_t StandingBoxCount() {
+  std::lock_guard<std::mutex> lock(boxesMutex);
+  return standingBoxes.size();
 }
 
 void ProgramEnded() {
@@ -367,7 +420,18 @@ HWND LastMessageBoxOwner() {
 }
 
 namespace detail {
+void ScanUser32(IdleScan& scan) {
+  const std::uint64_t token = posted.load(std::memory_order_acquire);
+  std::lock_guard<std::mutex> lock(userMutex);
+  const bool idle = programEnded || (waitingForMessage && queue.empty()) ||
+                    unmarkedBoxes.load(std::memory_order_acquire) > 0;
+  scan.Add(idle, token);
+}
+
 void ResetUser32() {
+  while (AnswerBox()) {
+  }
+  SetBoxesHeld(false);
   std::lock_guard<std::mutex> lock(userMutex);
   classes.clear();
   windows.clear();
@@ -532,6 +596,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   }
   standin::Trace("box " + standin::Quote(caption != nullptr ? caption : "Error") + " " +
                  standin::Quote(text != nullptr ? text : "") + " " + IconName(type));
+  StandWhileHeld();
   return IDOK;
 }
 

@@ -1,19 +1,34 @@
-// winmm: MIDI devices, input ports with a function callback, output ports.
+// winmm: MIDI devices, input ports with a function callback, output ports
+// without a callback or with an event.
 //
-// Each open input has a driver thread, and every callback of that input runs
-// on it, as with the system's MIDI service: MIM_OPEN when the port opens,
-// MIM_DATA for each short message, MIM_LONGDATA for each receive buffer that
-// comes back (full, ended by F7, or returned by midiInReset with nothing
-// recorded), MIM_CLOSE when it closes. The callbacks run without any of the
-// stand-in's locks held, since they call back into midiInAddBuffer.
+// Each open input has two threads, as a real driver and the system's MIDI
+// service do. The device side receives bytes on the device's own schedule
+// and fills the queued receive buffers; a byte that finds no queued buffer
+// is lost. The callback side calls the program's callback one event at a
+// time: MIM_OPEN when the port opens, MIM_DATA for each short message,
+// MIM_LONGDATA for each receive buffer that comes back (full, ended by F7,
+// or returned by midiInReset with nothing recorded), MIM_CLOSE when it
+// closes. The device keeps receiving while a callback runs.
+//
+// Every port has a lock of its own and no lock is held while the program is
+// called: nothing in the stand-in orders two ports' callbacks or the
+// program's calls on different ports, so ThreadSanitizer sees what Windows
+// would let race.
+//
+// A `din` device carries 31,250 bits a second: an output's long message is
+// done 320 µs per byte after the previous one, and an input's bytes arrive
+// no faster. An unplugged device delivers nothing and answers every call
+// with MMSYSERR_NODRIVER, except midiInClose, which answers
+// MIDIERR_STILLPLAYING while a buffer is queued.
 #include <windows.h>
 #include <mmsystem.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,138 +43,338 @@ typedef void(CALLBACK* MIDIINPROC)(HMIDIIN, UINT, DWORD_PTR, DWORD_PTR, DWORD_PT
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+constexpr auto kDinByteTime = std::chrono::microseconds(320);
+constexpr std::uint8_t kSysExStart = 0xF0;
+constexpr std::uint8_t kSysExEnd = 0xF7;
+
+enum SlotState : int { kFree, kOpen, kClosed };
+
 struct Device {
   std::string name;
   bool busy = false;
-  bool open = false;
+  bool din = false;
+  std::atomic<bool> open{false};
+  std::atomic<bool> unplugged{false};
 };
 
-// Runs tasks one at a time on a thread of its own; Run() waits for each.
-class DriverThread {
- public:
-  DriverThread() : worker([this] { Loop(); }) {}
-  ~DriverThread() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      stopping = true;
-    }
-    changed.notify_all();
-    worker.join();
-  }
+struct InputEvent {
+  UINT message;
+  DWORD_PTR param1;
+  DWORD_PTR param2;
+};
 
-  void Run(std::function<void()> task) {
-    std::unique_lock<std::mutex> lock(mutex);
-    const unsigned long ticket = ++submitted;
-    tasks.push_back(std::move(task));
-    changed.notify_all();
-    changed.wait(lock, [&] { return finished >= ticket; });
-  }
+// Bytes that reach the device at a moment of its own. A patient arrival
+// (a scenario's single `daw HEX`, which takes no time) lets the callbacks
+// catch up before a byte finds no buffer, so its outcome does not depend on
+// thread timing; a burst's bytes come on the device's schedule and are lost.
+struct Arrival {
+  Clock::time_point due;
+  std::vector<std::uint8_t> bytes;
+  bool patient;
+};
 
- private:
-  void Loop() {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      changed.wait(lock, [&] { return stopping || !tasks.empty(); });
-      if (tasks.empty()) return;
-      std::function<void()> task = std::move(tasks.front());
-      tasks.pop_front();
-      lock.unlock();
-      task();
-      lock.lock();
-      ++finished;
-      changed.notify_all();
-    }
-  }
-
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<std::function<void()>> tasks;
-  unsigned long submitted = 0;
-  unsigned long finished = 0;
-  bool stopping = false;
-  std::thread worker;
+struct PendingOutput {
+  MIDIHDR* header;
+  bool paced;  // counts as in flight until done
 };
 
 }  // namespace
 
 struct StandInMidiIn {
-  std::size_t device = 0;
+  // A port the program never managed to close still has its threads when
+  // the process ends.
+  ~StandInMidiIn();
+  std::atomic<int> state{kFree};
+  Device* device = nullptr;
   MIDIINPROC callback = nullptr;
   DWORD_PTR instance = 0;
-  bool open = true;
+
+  std::mutex mutex;  // everything below
+  std::condition_variable changed;
   bool started = false;
+  bool stopping = false;
   std::vector<MIDIHDR*> queued;  // a vector: popping the front allocates nothing
-  std::unique_ptr<DriverThread> driver;
+  std::deque<Arrival> arrivals;
+  std::deque<InputEvent> events;
+  std::uint64_t arrivalsQueued = 0, arrivalsDone = 0;
+  std::uint64_t eventsQueued = 0, eventsDone = 0;
+  std::thread deviceSide;
+  std::thread callbackSide;
+
+  // Not under the lock: the simulator reads these without it.
+  standin::detail::Activity deviceWork;
+  standin::detail::ThreadMark callbackMark;
 };
 
 struct StandInMidiOut {
-  std::size_t device = 0;
-  bool open = true;
-  std::vector<MIDIHDR*> pending;
+  ~StandInMidiOut();
+  std::atomic<int> state{kFree};
+  Device* device = nullptr;
+  HANDLE event = nullptr;  // CALLBACK_EVENT's, or null
+
+  std::mutex mutex;  // everything below
+  std::condition_variable changed;
+  bool stopping = false;
+  std::deque<PendingOutput> pending;
+  std::thread deviceSide;  // din devices only
+
+  standin::detail::Activity inFlight;
 };
 
 namespace {
 
-// One lock for device lists, handles and queues. Never held while a callback
-// runs or while waiting for a driver thread.
-std::mutex midiMutex;
-std::vector<Device> inputs;
-std::vector<Device> outputs;
-// Handles live until Reset, so a call on a closed handle is answered with
-// MMSYSERR_INVALHANDLE instead of touching freed memory.
-std::vector<std::unique_ptr<StandInMidiIn>> inHandles;
-std::vector<std::unique_ptr<StandInMidiOut>> outHandles;
-bool outputHoldsLongMessages = false;
+// Ports come from fixed pools, so any handle can be checked without a lock
+// shared by all ports; slots are not reused before Reset, so a closed
+// handle is answered with MMSYSERR_INVALHANDLE.
+constexpr std::size_t kPortSlots = 4096;
+StandInMidiIn inPool[kPortSlots];
+StandInMidiOut outPool[kPortSlots];
+std::atomic<std::size_t> inUsed{0};
+std::atomic<std::size_t> outUsed{0};
 
-constexpr std::uint8_t kSysExEnd = 0xF7;
+// The device lists: added before start, read when ports open and close.
+std::mutex devicesMutex;
+std::vector<std::unique_ptr<Device>> inputs;
+std::vector<std::unique_ptr<Device>> outputs;
+std::atomic<bool> outputHoldsLongMessages{false};
 
-bool ValidLocked(HMIDIIN handle) {
-  for (const auto& owned : inHandles) {
-    if (owned.get() == handle) return handle->open;
-  }
-  return false;
-}
+// Calls made to fail by FailMidiCalls: how many more, and with what.
+struct Failure {
+  const char* function;
+  std::atomic<int> remaining{0};
+  std::atomic<MMRESULT> code{MMSYSERR_ERROR};
+};
+Failure failures[] = {{"midiOutShortMsg"}, {"midiOutLongMsg"}, {"midiOutPrepareHeader"}, {"midiInAddBuffer"}};
 
-bool ValidLocked(HMIDIOUT handle) {
-  for (const auto& owned : outHandles) {
-    if (owned.get() == handle) return handle->open;
-  }
-  return false;
-}
-
-void Call(HMIDIIN handle, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
-  handle->callback(handle, message, handle->instance, param1, param2);
-}
-
-// Takes the front buffer off the queue and marks it returned.
-MIDIHDR* ReturnFrontLocked(HMIDIIN handle) {
-  MIDIHDR* header = handle->queued.front();
-  handle->queued.erase(handle->queued.begin());
-  header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(MHDR_INQUEUE)) | MHDR_DONE;
-  return header;
-}
-
-// On the driver thread: stores one byte of a system-exclusive transmission
-// and hands back the buffer when it is full or the byte is F7. A byte that
-// finds no queued buffer is lost.
-void ReceiveSysExByte(HMIDIIN handle, std::uint8_t byte) {
-  MIDIHDR* completed = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(midiMutex);
-    if (handle->queued.empty()) return;
-    MIDIHDR* header = handle->queued.front();
-    header->lpData[header->dwBytesRecorded++] = static_cast<char>(byte);
-    if (byte == kSysExEnd || header->dwBytesRecorded == header->dwBufferLength) {
-      completed = ReturnFrontLocked(handle);
+// MMSYSERR_NOERROR unless FailMidiCalls asked this call to fail.
+MMRESULT InjectedFailure(const char* function) {
+  for (Failure& failure : failures) {
+    if (std::strcmp(failure.function, function) != 0) continue;
+    int remaining = failure.remaining.load(std::memory_order_relaxed);
+    while (remaining > 0) {
+      if (failure.remaining.compare_exchange_weak(remaining, remaining - 1, std::memory_order_relaxed)) {
+        return failure.code.load(std::memory_order_relaxed);
+      }
     }
   }
-  if (completed != nullptr) Call(handle, MIM_LONGDATA, reinterpret_cast<DWORD_PTR>(completed), 0);
+  return MMSYSERR_NOERROR;
 }
 
-DriverThread* DriverOf(HMIDIIN handle) {
-  std::lock_guard<std::mutex> lock(midiMutex);
-  return ValidLocked(handle) ? handle->driver.get() : nullptr;
+template <class Port>
+bool InPool(const Port* handle, const Port* pool, std::size_t used) {
+  const auto address = reinterpret_cast<std::uintptr_t>(handle);
+  const auto begin = reinterpret_cast<std::uintptr_t>(pool);
+  return address >= begin && address < begin + used * sizeof(Port) && (address - begin) % sizeof(Port) == 0;
 }
+
+// The port's lock, taken only when the handle is an open port.
+template <class Port>
+std::unique_lock<std::mutex> LockOpen(Port* handle, const Port* pool, const std::atomic<std::size_t>& used) {
+  if (!InPool(handle, pool, used.load(std::memory_order_acquire))) return {};
+  std::unique_lock<std::mutex> lock(handle->mutex);
+  if (handle->state.load(std::memory_order_relaxed) != kOpen) return {};
+  return lock;
+}
+
+std::unique_lock<std::mutex> Lock(HMIDIIN handle) { return LockOpen(handle, inPool, inUsed); }
+std::unique_lock<std::mutex> Lock(HMIDIOUT handle) { return LockOpen(handle, outPool, outUsed); }
+
+bool Unplugged(const Device* device) { return device->unplugged.load(std::memory_order_acquire); }
+
+void MarkDone(MIDIHDR* header) {
+  header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(MHDR_INQUEUE)) | MHDR_DONE;
+}
+
+// --- Inputs -------------------------------------------------------------------
+
+// With the port's lock: hands one event to the callback side.
+std::uint64_t QueueEventLocked(HMIDIIN handle, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
+  handle->callbackMark.activity.Begin();
+  handle->events.push_back(InputEvent{message, param1, param2});
+  handle->changed.notify_all();
+  return ++handle->eventsQueued;
+}
+
+// With the port's lock: takes the front buffer off the queue and hands it
+// back to the program.
+void ReturnFrontLocked(HMIDIIN handle) {
+  MIDIHDR* header = handle->queued.front();
+  handle->queued.erase(handle->queued.begin());
+  MarkDone(header);
+  QueueEventLocked(handle, MIM_LONGDATA, reinterpret_cast<DWORD_PTR>(header), 0);
+}
+
+bool Receiving(HMIDIIN handle) { return handle->started && !handle->stopping && !Unplugged(handle->device); }
+
+// Until every callback so far has returned or one stands in a box.
+void WaitForCallbacks(HMIDIIN handle, std::unique_lock<std::mutex>& lock) {
+  while (handle->eventsDone < handle->eventsQueued && !handle->stopping) {
+    if (handle->callbackMark.boxes.load(std::memory_order_acquire) > 0) return;
+    handle->changed.wait_for(lock, std::chrono::milliseconds(1));
+  }
+}
+
+// With the port's lock: one byte of a system-exclusive transmission. A byte
+// that finds no queued buffer is lost, as with a real driver.
+void ReceiveSysExByteLocked(HMIDIIN handle, std::unique_lock<std::mutex>& lock, std::uint8_t byte, bool patient) {
+  if (handle->queued.empty() && patient) WaitForCallbacks(handle, lock);
+  if (handle->queued.empty() || !Receiving(handle)) return;
+  MIDIHDR* header = handle->queued.front();
+  header->lpData[header->dwBytesRecorded++] = static_cast<char>(byte);
+  if (byte == kSysExEnd || header->dwBytesRecorded == header->dwBufferLength) ReturnFrontLocked(handle);
+}
+
+// The device side's handling of one arrival; paced per byte on a din cable.
+void Receive(HMIDIIN handle, std::unique_lock<std::mutex>& lock, const Arrival& arrival) {
+  Clock::time_point next = arrival.due;
+  const bool din = handle->device->din;
+  const bool sysEx = arrival.bytes[0] == kSysExStart;
+  DWORD packed = 0;
+  for (std::size_t i = 0; i < arrival.bytes.size(); ++i) {
+    if (din) {
+      next += kDinByteTime;
+      lock.unlock();
+      std::this_thread::sleep_until(next);
+      lock.lock();
+    }
+    if (!Receiving(handle)) return;
+    if (sysEx) {
+      ReceiveSysExByteLocked(handle, lock, arrival.bytes[i], arrival.patient);
+    } else if (i < 3) {
+      packed |= static_cast<DWORD>(arrival.bytes[i]) << (8 * i);
+    }
+  }
+  if (!sysEx && Receiving(handle)) QueueEventLocked(handle, MIM_DATA, packed, 0);
+}
+
+void DeviceSide(HMIDIIN handle) {
+  std::unique_lock<std::mutex> lock(handle->mutex);
+  for (;;) {
+    handle->changed.wait(lock, [&] { return handle->stopping || !handle->arrivals.empty(); });
+    if (handle->arrivals.empty()) return;
+    const Arrival arrival = handle->arrivals.front();
+    if (!handle->stopping) {
+      lock.unlock();
+      std::this_thread::sleep_until(arrival.due);
+      lock.lock();
+      Receive(handle, lock, arrival);
+    }
+    handle->arrivals.pop_front();
+    ++handle->arrivalsDone;
+    handle->deviceWork.End();
+    handle->changed.notify_all();
+  }
+}
+
+void CallbackSide(HMIDIIN handle) {
+  standin::detail::SetCurrentThreadMark(&handle->callbackMark);
+  std::unique_lock<std::mutex> lock(handle->mutex);
+  for (;;) {
+    handle->changed.wait(lock, [&] { return handle->stopping || !handle->events.empty(); });
+    if (handle->events.empty()) return;
+    const InputEvent event = handle->events.front();
+    handle->events.pop_front();
+    lock.unlock();
+    handle->callback(handle, event.message, handle->instance, event.param1, event.param2);
+    lock.lock();
+    ++handle->eventsDone;
+    handle->callbackMark.activity.End();
+    handle->changed.notify_all();
+  }
+}
+
+// Until the callback side has handled event number ticket, or its callback
+// stands in a message box (it may wait there for a long time).
+void WaitForEvents(HMIDIIN handle, std::unique_lock<std::mutex>& lock, std::uint64_t ticket) {
+  while (handle->eventsDone < ticket) {
+    if (handle->callbackMark.boxes.load(std::memory_order_acquire) > 0) return;
+    handle->changed.wait_for(lock, std::chrono::milliseconds(1));
+  }
+}
+
+// Until the device side has taken every arrival so far.
+void WaitForArrivals(HMIDIIN handle, std::unique_lock<std::mutex>& lock) {
+  const std::uint64_t ticket = handle->arrivalsQueued;
+  handle->changed.wait(lock, [&] { return handle->arrivalsDone >= ticket; });
+}
+
+void QueueArrivalLocked(HMIDIIN handle, Clock::time_point due, const std::vector<std::uint8_t>& bytes,
+                        bool patient) {
+  handle->deviceWork.Begin();
+  handle->arrivals.push_back(Arrival{due, bytes, patient});
+  ++handle->arrivalsQueued;
+  handle->changed.notify_all();
+}
+
+void StopThreads(HMIDIIN handle) {
+  {
+    std::lock_guard<std::mutex> lock(handle->mutex);
+    handle->stopping = true;
+    handle->changed.notify_all();
+  }
+  if (handle->deviceSide.joinable()) handle->deviceSide.join();
+  if (handle->callbackSide.joinable()) handle->callbackSide.join();
+}
+
+// --- Outputs ------------------------------------------------------------------
+
+void SignalOutput(HMIDIOUT handle) {
+  if (handle->event != nullptr) SetEvent(handle->event);
+}
+
+// With the port's lock: the front message is done. The event is set before
+// the message stops counting as in flight, so whoever waits on it is busy
+// before the simulator can see the output idle.
+void CompleteFrontLocked(HMIDIOUT handle) {
+  const PendingOutput done = handle->pending.front();
+  handle->pending.pop_front();
+  MarkDone(done.header);
+  SignalOutput(handle);
+  if (done.paced) handle->inFlight.End();
+}
+
+// A din device: one message after the other, 320 µs per byte. An unplugged
+// device never finishes what it holds.
+void OutputDeviceSide(HMIDIOUT handle) {
+  std::unique_lock<std::mutex> lock(handle->mutex);
+  Clock::time_point free = Clock::now();
+  for (;;) {
+    handle->changed.wait(lock, [&] {
+      return handle->stopping || (!handle->pending.empty() && handle->pending.front().paced);
+    });
+    if (handle->stopping) return;
+    MIDIHDR* header = handle->pending.front().header;
+    free = std::max(free, Clock::now()) + kDinByteTime * header->dwBufferLength;
+    handle->changed.wait_until(lock, free, [&] {
+      return handle->stopping || handle->pending.empty() || handle->pending.front().header != header;
+    });
+    if (handle->stopping) return;
+    if (Unplugged(handle->device)) {
+      handle->changed.wait(lock, [&] { return handle->stopping; });
+      return;
+    }
+    if (!handle->pending.empty() && handle->pending.front().header == header) CompleteFrontLocked(handle);
+  }
+}
+
+void StopThreads(HMIDIOUT handle) {
+  {
+    std::lock_guard<std::mutex> lock(handle->mutex);
+    handle->stopping = true;
+    handle->changed.notify_all();
+  }
+  if (handle->deviceSide.joinable()) handle->deviceSide.join();
+}
+
+}  // namespace
+
+StandInMidiIn::~StandInMidiIn() { StopThreads(this); }
+StandInMidiOut::~StandInMidiOut() { StopThreads(this); }
+
+namespace {
+
+// --- Shared -------------------------------------------------------------------
 
 struct ErrorText {
   MMRESULT code;
@@ -172,6 +387,8 @@ constexpr ErrorText kErrorTexts[] = {
     {MMSYSERR_ALLOCATED,
      "The specified device is already in use.  Wait until it is free, and then try again."},
     {MMSYSERR_INVALHANDLE, "The specified device handle is invalid."},
+    {MMSYSERR_NODRIVER, "There is no driver installed on your system."},
+    {MMSYSERR_NOMEM, "There is not enough memory available for this task.  Quit one or more applications to increase available memory, and then try again."},
     {MMSYSERR_INVALFLAG, "An invalid flag was passed to a system function."},
     {MMSYSERR_INVALPARAM, "An invalid parameter was passed to a system function."},
     {MIDIERR_UNPREPARED, "The header is not prepared.  Use the Prepare function to prepare the header, and then try again."},
@@ -196,6 +413,91 @@ bool HeaderUsable(LPMIDIHDR header, UINT size) {
          header->dwBufferLength > 0;
 }
 
+MMRESULT PrepareHeader(LPMIDIHDR header, UINT size) {
+  if (!HeaderUsable(header, size)) return MMSYSERR_INVALPARAM;
+  header->dwFlags |= MHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT UnprepareHeader(LPMIDIHDR header, UINT size) {
+  if (header == nullptr || size < sizeof(MIDIHDR)) return MMSYSERR_INVALPARAM;
+  if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
+  header->dwFlags &= ~static_cast<DWORD>(MHDR_PREPARED);
+  return MMSYSERR_NOERROR;
+}
+
+Device* FindDevice(std::vector<std::unique_ptr<Device>>& list, const std::string& name) {
+  for (const auto& device : list) {
+    if (device->name == name) return device.get();
+  }
+  return nullptr;
+}
+
+// Claims the device for a new port: MMSYSERR_NOERROR or why not.
+MMRESULT ClaimDevice(std::vector<std::unique_ptr<Device>>& list, UINT index, Device** claimed) {
+  std::lock_guard<std::mutex> lock(devicesMutex);
+  if (index >= list.size()) return MMSYSERR_BADDEVICEID;
+  Device* device = list[index].get();
+  if (Unplugged(device)) return MMSYSERR_NODRIVER;
+  if (device->busy || device->open.load()) return MMSYSERR_ALLOCATED;
+  device->open.store(true);
+  *claimed = device;
+  return MMSYSERR_NOERROR;
+}
+
+void ReleaseDevice(Device* device) {
+  std::lock_guard<std::mutex> lock(devicesMutex);
+  device->open.store(false);
+}
+
+template <class Port>
+Port* NewSlot(Port* pool, std::atomic<std::size_t>& used) {
+  static std::mutex slotsMutex;  // opening only
+  std::lock_guard<std::mutex> lock(slotsMutex);
+  const std::size_t index = used.load();
+  if (index == kPortSlots) return nullptr;
+  used.store(index + 1, std::memory_order_release);
+  return &pool[index];
+}
+
+void ResetInput(StandInMidiIn& port) {
+  StopThreads(&port);
+  std::lock_guard<std::mutex> lock(port.mutex);
+  port.state.store(kFree);
+  port.device = nullptr;
+  port.callback = nullptr;
+  port.started = false;
+  port.stopping = false;
+  port.queued.clear();
+  port.arrivals.clear();
+  port.events.clear();
+  port.arrivalsQueued = port.arrivalsDone = port.eventsQueued = port.eventsDone = 0;
+}
+
+void ResetOutput(StandInMidiOut& port) {
+  StopThreads(&port);
+  std::lock_guard<std::mutex> lock(port.mutex);
+  port.state.store(kFree);
+  port.device = nullptr;
+  port.event = nullptr;
+  port.stopping = false;
+  port.pending.clear();
+}
+
+// Activities keep counting across Reset; a port reused after it must start
+// idle, so the counts of whatever was left in flight are closed.
+void SettleActivities(StandInMidiIn& port) {
+  std::uint64_t token = 0;
+  while (!port.deviceWork.Idle(&token)) port.deviceWork.End();
+  while (!port.callbackMark.activity.Idle(&token)) port.callbackMark.activity.End();
+  port.callbackMark.boxes.store(0);
+}
+
+void SettleActivities(StandInMidiOut& port) {
+  std::uint64_t token = 0;
+  while (!port.inFlight.Idle(&token)) port.inFlight.End();
+}
+
 }  // namespace
 
 namespace standin {
@@ -204,56 +506,85 @@ void AppendMidiErrorTexts(std::vector<std::string>& texts) {
   for (const ErrorText& entry : kErrorTexts) texts.push_back(entry.text);
 }
 
-void AddMidiIn(const std::string& name, bool busy) {
-  std::lock_guard<std::mutex> lock(midiMutex);
-  inputs.push_back(Device{name, busy, false});
+void AddMidiIn(const std::string& name, bool busy, bool din) {
+  std::lock_guard<std::mutex> lock(devicesMutex);
+  inputs.push_back(std::make_unique<Device>());
+  inputs.back()->name = name;
+  inputs.back()->busy = busy;
+  inputs.back()->din = din;
 }
 
-void AddMidiOut(const std::string& name, bool busy) {
-  std::lock_guard<std::mutex> lock(midiMutex);
-  outputs.push_back(Device{name, busy, false});
+void AddMidiOut(const std::string& name, bool busy, bool din) {
+  std::lock_guard<std::mutex> lock(devicesMutex);
+  outputs.push_back(std::make_unique<Device>());
+  outputs.back()->name = name;
+  outputs.back()->busy = busy;
+  outputs.back()->din = din;
+}
+
+void Unplug(const std::string& name) {
+  std::lock_guard<std::mutex> lock(devicesMutex);
+  for (auto* list : {&inputs, &outputs}) {
+    Device* device = FindDevice(*list, name);
+    if (device != nullptr) device->unplugged.store(true, std::memory_order_release);
+  }
+  // Wake the ports' device sides, so an input drops what it still holds
+  // for the program.
+  for (std::size_t i = 0; i < inUsed.load(); ++i) {
+    std::lock_guard<std::mutex> portLock(inPool[i].mutex);
+    inPool[i].changed.notify_all();
+  }
+}
+
+void FailMidiCalls(const std::string& function, int count, MMRESULT code) {
+  for (Failure& failure : failures) {
+    if (function != failure.function) continue;
+    failure.code.store(code, std::memory_order_relaxed);
+    failure.remaining.store(count, std::memory_order_relaxed);
+  }
 }
 
 std::string MidiInName(HMIDIIN handle) {
-  std::lock_guard<std::mutex> lock(midiMutex);
-  return ValidLocked(handle) ? inputs[handle->device].name : std::string();
+  auto lock = Lock(handle);
+  return lock ? handle->device->name : std::string();
 }
 
 HMIDIIN OpenMidiIn(const std::string& name) {
-  std::lock_guard<std::mutex> lock(midiMutex);
-  for (const auto& handle : inHandles) {
-    if (handle->open && inputs[handle->device].name == name) return handle.get();
+  for (std::size_t i = 0; i < inUsed.load(std::memory_order_acquire); ++i) {
+    HMIDIIN handle = &inPool[i];
+    auto lock = Lock(handle);
+    if (lock && handle->device->name == name) return handle;
   }
   return nullptr;
 }
 
 void DeliverMidi(HMIDIIN handle, const std::vector<std::uint8_t>& bytes) {
-  DriverThread* driver = DriverOf(handle);
-  if (driver == nullptr || bytes.empty()) return;
-  driver->Run([handle, bytes] {
-    {
-      std::lock_guard<std::mutex> lock(midiMutex);
-      if (!handle->started) return;
-    }
-    if (bytes[0] == 0xF0) {
-      for (std::uint8_t byte : bytes) ReceiveSysExByte(handle, byte);
-      return;
-    }
-    DWORD packed = 0;
-    for (std::size_t i = 0; i < 3 && i < bytes.size(); ++i) packed |= static_cast<DWORD>(bytes[i]) << (8 * i);
-    Call(handle, MIM_DATA, packed, 0);
-  });
+  auto lock = Lock(handle);
+  if (!lock || bytes.empty()) return;
+  QueueArrivalLocked(handle, Clock::now(), bytes, true);
+  WaitForArrivals(handle, lock);
+  WaitForEvents(handle, lock, handle->eventsQueued);
+}
+
+void Burst(HMIDIIN handle, int count, unsigned gapMicroseconds, const std::vector<std::uint8_t>& bytes) {
+  auto lock = Lock(handle);
+  if (!lock || bytes.empty()) return;
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    QueueArrivalLocked(handle, start + std::chrono::microseconds(static_cast<std::uint64_t>(gapMicroseconds) * i),
+                       bytes, false);
+  }
 }
 
 void DeliverEvent(HMIDIIN handle, UINT code) {
-  DriverThread* driver = DriverOf(handle);
-  if (driver == nullptr) return;
-  driver->Run([handle, code] { Call(handle, code, 0, 0); });
+  auto lock = Lock(handle);
+  if (!lock) return;
+  WaitForEvents(handle, lock, QueueEventLocked(handle, code, 0, 0));
 }
 
 MIDIHDR* TakeQueuedBuffer(HMIDIIN handle) {
-  std::lock_guard<std::mutex> lock(midiMutex);
-  if (!ValidLocked(handle) || handle->queued.empty()) return nullptr;
+  auto lock = Lock(handle);
+  if (!lock || handle->queued.empty()) return nullptr;
   MIDIHDR* header = handle->queued.front();
   handle->queued.erase(handle->queued.begin());
   header->dwFlags &= ~static_cast<DWORD>(MHDR_INQUEUE);
@@ -261,122 +592,141 @@ MIDIHDR* TakeQueuedBuffer(HMIDIIN handle) {
 }
 
 std::size_t QueuedBufferCount(HMIDIIN handle) {
-  std::lock_guard<std::mutex> lock(midiMutex);
-  return ValidLocked(handle) ? handle->queued.size() : 0;
+  auto lock = Lock(handle);
+  return lock ? handle->queued.size() : 0;
 }
 
 std::size_t OpenPortCount() {
-  std::lock_guard<std::mutex> lock(midiMutex);
   std::size_t count = 0;
-  for (const auto& handle : inHandles) count += handle->open ? 1 : 0;
-  for (const auto& handle : outHandles) count += handle->open ? 1 : 0;
+  for (std::size_t i = 0; i < inUsed.load(); ++i) count += inPool[i].state.load() == kOpen ? 1 : 0;
+  for (std::size_t i = 0; i < outUsed.load(); ++i) count += outPool[i].state.load() == kOpen ? 1 : 0;
   return count;
 }
 
-void SetOutputHoldsLongMessages(bool hold) {
-  std::lock_guard<std::mutex> lock(midiMutex);
-  outputHoldsLongMessages = hold;
-}
+void SetOutputHoldsLongMessages(bool hold) { outputHoldsLongMessages.store(hold); }
 
 void CompletePendingOutput() {
-  std::lock_guard<std::mutex> lock(midiMutex);
-  for (const auto& handle : outHandles) {
-    for (MIDIHDR* header : handle->pending) {
-      header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(MHDR_INQUEUE)) | MHDR_DONE;
-    }
-    handle->pending.clear();
+  for (std::size_t i = 0; i < outUsed.load(); ++i) {
+    HMIDIOUT handle = &outPool[i];
+    auto lock = Lock(handle);
+    if (!lock) continue;
+    while (!handle->pending.empty() && !handle->pending.front().paced) CompleteFrontLocked(handle);
   }
 }
 
 namespace detail {
-void ResetWinmm() {
-  std::vector<std::unique_ptr<StandInMidiIn>> closing;
-  {
-    std::lock_guard<std::mutex> lock(midiMutex);
-    closing.swap(inHandles);
-    outHandles.clear();
-    inputs.clear();
-    outputs.clear();
-    outputHoldsLongMessages = false;
+
+void ScanWinmm(IdleScan& scan) {
+  for (std::size_t i = 0; i < inUsed.load(std::memory_order_acquire); ++i) {
+    StandInMidiIn& port = inPool[i];
+    if (port.state.load(std::memory_order_acquire) != kOpen) continue;
+    scan.Add(port.deviceWork);
+    std::uint64_t token = 0;
+    const bool idle = port.callbackMark.Idle(&token);
+    scan.Add(idle, token);
   }
-  closing.clear();  // joins any driver thread a test left running
+  for (std::size_t i = 0; i < outUsed.load(std::memory_order_acquire); ++i) {
+    StandInMidiOut& port = outPool[i];
+    if (port.state.load(std::memory_order_acquire) != kOpen) continue;
+    // An unplugged device's messages never finish; nobody waits for them.
+    if (port.device != nullptr && Unplugged(port.device)) continue;
+    scan.Add(port.inFlight);
+  }
 }
+
+void ResetWinmm() {
+  const std::size_t usedIn = inUsed.exchange(0);
+  const std::size_t usedOut = outUsed.exchange(0);
+  for (std::size_t i = 0; i < usedIn; ++i) {
+    ResetInput(inPool[i]);
+    SettleActivities(inPool[i]);
+  }
+  for (std::size_t i = 0; i < usedOut; ++i) {
+    ResetOutput(outPool[i]);
+    SettleActivities(outPool[i]);
+  }
+  std::lock_guard<std::mutex> lock(devicesMutex);
+  inputs.clear();
+  outputs.clear();
+  outputHoldsLongMessages.store(false);
+  for (Failure& failure : failures) failure.remaining.store(0);
+}
+
 }  // namespace detail
 }  // namespace standin
 
 UINT midiInGetNumDevs() {
-  std::lock_guard<std::mutex> lock(midiMutex);
+  std::lock_guard<std::mutex> lock(devicesMutex);
   return static_cast<UINT>(inputs.size());
 }
 
 UINT midiOutGetNumDevs() {
-  std::lock_guard<std::mutex> lock(midiMutex);
+  std::lock_guard<std::mutex> lock(devicesMutex);
   return static_cast<UINT>(outputs.size());
 }
 
 MMRESULT midiInGetDevCapsA(UINT_PTR device, MIDIINCAPSA* caps, UINT size) {
-  std::lock_guard<std::mutex> lock(midiMutex);
+  std::lock_guard<std::mutex> lock(devicesMutex);
   if (device >= inputs.size()) return MMSYSERR_BADDEVICEID;
   if (caps == nullptr || size < sizeof(MIDIINCAPSA)) return MMSYSERR_INVALPARAM;
   *caps = MIDIINCAPSA{};
-  std::strncpy(caps->szPname, inputs[device].name.c_str(), MAXPNAMELEN - 1);
+  std::strncpy(caps->szPname, inputs[device]->name.c_str(), MAXPNAMELEN - 1);
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT midiOutGetDevCapsA(UINT_PTR device, MIDIOUTCAPSA* caps, UINT size) {
-  std::lock_guard<std::mutex> lock(midiMutex);
+  std::lock_guard<std::mutex> lock(devicesMutex);
   if (device >= outputs.size()) return MMSYSERR_BADDEVICEID;
   if (caps == nullptr || size < sizeof(MIDIOUTCAPSA)) return MMSYSERR_INVALPARAM;
   *caps = MIDIOUTCAPSA{};
-  std::strncpy(caps->szPname, outputs[device].name.c_str(), MAXPNAMELEN - 1);
+  std::strncpy(caps->szPname, outputs[device]->name.c_str(), MAXPNAMELEN - 1);
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT midiInOpen(LPHMIDIIN result, UINT device, DWORD_PTR callback, DWORD_PTR instance,
-                    DWORD flags) {
+MMRESULT midiInOpen(LPHMIDIIN result, UINT index, DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
   if (result == nullptr) return MMSYSERR_INVALPARAM;
   if ((flags & 0x00070000) != CALLBACK_FUNCTION || callback == 0) return MMSYSERR_INVALFLAG;
-  HMIDIIN handle = nullptr;
-  std::string name;
-  {
-    std::lock_guard<std::mutex> lock(midiMutex);
-    if (device >= inputs.size()) return MMSYSERR_BADDEVICEID;
-    if (inputs[device].busy || inputs[device].open) return MMSYSERR_ALLOCATED;
-    inputs[device].open = true;
-    inHandles.push_back(std::make_unique<StandInMidiIn>());
-    handle = inHandles.back().get();
-    handle->device = device;
-    handle->callback = reinterpret_cast<MIDIINPROC>(callback);
-    handle->instance = instance;
-    handle->driver = std::make_unique<DriverThread>();
-    name = inputs[device].name;
+  Device* device = nullptr;
+  const MMRESULT claimed = ClaimDevice(inputs, index, &device);
+  if (claimed != MMSYSERR_NOERROR) return claimed;
+  HMIDIIN handle = NewSlot(inPool, inUsed);
+  if (handle == nullptr) {
+    ReleaseDevice(device);
+    return MMSYSERR_NOMEM;
   }
-  standin::Trace("open in " + standin::Quote(name));
+  std::unique_lock<std::mutex> lock(handle->mutex);
+  handle->device = device;
+  handle->callback = reinterpret_cast<MIDIINPROC>(callback);
+  handle->instance = instance;
+  handle->deviceSide = std::thread(DeviceSide, handle);
+  handle->callbackSide = std::thread(CallbackSide, handle);
+  handle->state.store(kOpen, std::memory_order_release);
+  standin::Trace("open in " + standin::Quote(device->name));
   *result = handle;
-  handle->driver->Run([handle] { Call(handle, MIM_OPEN, 0, 0); });
+  WaitForEvents(handle, lock, QueueEventLocked(handle, MIM_OPEN, 0, 0));
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT midiInPrepareHeader(HMIDIIN handle, LPMIDIHDR header, UINT size) {
-  std::lock_guard<std::mutex> lock(midiMutex);
-  if (!ValidLocked(handle)) return MMSYSERR_INVALHANDLE;
-  if (!HeaderUsable(header, size)) return MMSYSERR_INVALPARAM;
-  header->dwFlags |= MHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  auto lock = Lock(handle);
+  if (!lock) return MMSYSERR_INVALHANDLE;
+  if (Unplugged(handle->device)) return MMSYSERR_NODRIVER;
+  return PrepareHeader(header, size);
 }
 
 MMRESULT midiInUnprepareHeader(HMIDIIN handle, LPMIDIHDR header, UINT size) {
-  std::lock_guard<std::mutex> lock(midiMutex);
-  if (!ValidLocked(handle)) return MMSYSERR_INVALHANDLE;
-  if (header == nullptr || size < sizeof(MIDIHDR)) return MMSYSERR_INVALPARAM;
-  if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
-  header->dwFlags &= ~static_cast<DWORD>(MHDR_PREPARED);
-  return MMSYSERR_NOERROR;
+  auto lock = Lock(handle);
+  if (!lock) return MMSYSERR_INVALHANDLE;
+  if (Unplugged(handle->device)) return MMSYSERR_NODRIVER;
+  return UnprepareHeader(header, size);
 }
 
 MMRESULT midiInAddBuffer(HMIDIIN handle, LPMIDIHDR header, UINT size) {
-  std::lock_guard<std::mutex> lock(midiMutex);
-  if (!ValidLocked(handle)) return MMSYSERR_INVALHANDLE;
+  auto lock = Lock(handle);
+  if (!lock) return MMSYSERR_INVALHANDLE;
+  if (Unplugged(handle->device)) return MMSYSERR_NODRIVER;
+  const MMRESULT failure = InjectedFailure("midiInAddBuffer");
+  if (failure != MMSYSERR_NOERROR) return failure;
   if (!HeaderUsable(header, size)) return MMSYSERR_INVALPARAM;
   if ((header->dwFlags & MHDR_PREPARED) == 0) return MIDIERR_UNPREPARED;
   if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
@@ -387,93 +737,92 @@ MMRESULT midiInAddBuffer(HMIDIIN handle, LPMIDIHDR header, UINT size) {
 }
 
 MMRESULT midiInStart(HMIDIIN handle) {
-  std::lock_guard<std::mutex> lock(midiMutex);
-  if (!ValidLocked(handle)) return MMSYSERR_INVALHANDLE;
+  auto lock = Lock(handle);
+  if (!lock) return MMSYSERR_INVALHANDLE;
+  if (Unplugged(handle->device)) return MMSYSERR_NODRIVER;
   handle->started = true;
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT midiInStop(HMIDIIN handle) {
-  std::lock_guard<std::mutex> lock(midiMutex);
-  if (!ValidLocked(handle)) return MMSYSERR_INVALHANDLE;
+  auto lock = Lock(handle);
+  if (!lock) return MMSYSERR_INVALHANDLE;
+  if (Unplugged(handle->device)) return MMSYSERR_NODRIVER;
   handle->started = false;
   return MMSYSERR_NOERROR;
 }
 
+// Every queued buffer comes back marked done, with nothing recorded; returns
+// once the callbacks for them (and any before them) have returned.
 MMRESULT midiInReset(HMIDIIN handle) {
-  DriverThread* driver = DriverOf(handle);
-  if (driver == nullptr) return MMSYSERR_INVALHANDLE;
-  // Every queued buffer comes back marked done, with nothing recorded.
-  driver->Run([handle] {
-    for (;;) {
-      MIDIHDR* header = nullptr;
-      {
-        std::lock_guard<std::mutex> lock(midiMutex);
-        handle->started = false;
-        if (handle->queued.empty()) return;
-        header = ReturnFrontLocked(handle);
-        header->dwBytesRecorded = 0;
-      }
-      Call(handle, MIM_LONGDATA, reinterpret_cast<DWORD_PTR>(header), 0);
-    }
-  });
+  auto lock = Lock(handle);
+  if (!lock) return MMSYSERR_INVALHANDLE;
+  if (Unplugged(handle->device)) return MMSYSERR_NODRIVER;
+  handle->started = false;
+  while (!handle->queued.empty()) {
+    handle->queued.front()->dwBytesRecorded = 0;
+    ReturnFrontLocked(handle);
+  }
+  const std::uint64_t ticket = handle->eventsQueued;
+  handle->changed.wait(lock, [&] { return handle->eventsDone >= ticket; });
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT midiInClose(HMIDIIN handle) {
-  std::unique_ptr<DriverThread> driver;
-  std::string name;
-  {
-    std::lock_guard<std::mutex> lock(midiMutex);
-    if (!ValidLocked(handle)) return MMSYSERR_INVALHANDLE;
-    if (!handle->queued.empty()) return MIDIERR_STILLPLAYING;
-  }
-  DriverOf(handle)->Run([handle] { Call(handle, MIM_CLOSE, 0, 0); });
-  {
-    std::lock_guard<std::mutex> lock(midiMutex);
-    handle->open = false;
-    handle->started = false;
-    inputs[handle->device].open = false;
-    name = inputs[handle->device].name;
-    driver = std::move(handle->driver);
-  }
-  driver.reset();
-  standin::Trace("close in " + standin::Quote(name));
+  auto lock = Lock(handle);
+  if (!lock) return MMSYSERR_INVALHANDLE;
+  if (!handle->queued.empty()) return MIDIERR_STILLPLAYING;
+  const std::uint64_t ticket = QueueEventLocked(handle, MIM_CLOSE, 0, 0);
+  handle->changed.wait(lock, [&] { return handle->eventsDone >= ticket; });
+  handle->state.store(kClosed, std::memory_order_release);
+  handle->started = false;
+  lock.unlock();
+  StopThreads(handle);
+  SettleActivities(*handle);  // arrivals the device never delivered
+  ReleaseDevice(handle->device);
+  standin::Trace("close in " + standin::Quote(handle->device->name));
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT midiInGetErrorTextA(MMRESULT error, LPSTR text, UINT size) {
-  return ErrorTextFor(error, text, size);
-}
+MMRESULT midiInGetErrorTextA(MMRESULT error, LPSTR text, UINT size) { return ErrorTextFor(error, text, size); }
 
-MMRESULT midiOutOpen(LPHMIDIOUT result, UINT device, DWORD_PTR callback, DWORD_PTR instance,
-                     DWORD flags) {
-  (void)callback;
+MMRESULT midiOutOpen(LPHMIDIOUT result, UINT index, DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
   (void)instance;
   if (result == nullptr) return MMSYSERR_INVALPARAM;
-  if ((flags & 0x00070000) != CALLBACK_NULL) return MMSYSERR_INVALFLAG;
-  std::string name;
-  {
-    std::lock_guard<std::mutex> lock(midiMutex);
-    if (device >= outputs.size()) return MMSYSERR_BADDEVICEID;
-    if (outputs[device].busy || outputs[device].open) return MMSYSERR_ALLOCATED;
-    outputs[device].open = true;
-    outHandles.push_back(std::make_unique<StandInMidiOut>());
-    outHandles.back()->device = device;
-    *result = outHandles.back().get();
-    name = outputs[device].name;
+  const DWORD kind = flags & 0x00070000;
+  if (kind != CALLBACK_NULL && kind != CALLBACK_EVENT) return MMSYSERR_INVALFLAG;
+  if (kind == CALLBACK_EVENT && callback == 0) return MMSYSERR_INVALPARAM;
+  Device* device = nullptr;
+  const MMRESULT claimed = ClaimDevice(outputs, index, &device);
+  if (claimed != MMSYSERR_NOERROR) return claimed;
+  HMIDIOUT handle = NewSlot(outPool, outUsed);
+  if (handle == nullptr) {
+    ReleaseDevice(device);
+    return MMSYSERR_NOMEM;
   }
-  standin::Trace("open out " + standin::Quote(name));
+  {
+    std::lock_guard<std::mutex> lock(handle->mutex);
+    handle->device = device;
+    handle->event = kind == CALLBACK_EVENT ? reinterpret_cast<HANDLE>(callback) : nullptr;
+    if (device->din) handle->deviceSide = std::thread(OutputDeviceSide, handle);
+    handle->state.store(kOpen, std::memory_order_release);
+  }
+  standin::Trace("open out " + standin::Quote(device->name));
+  *result = handle;
+  SignalOutput(handle);  // MOM_OPEN
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message) {
   std::string name;
   {
-    std::lock_guard<std::mutex> lock(midiMutex);
-    if (!ValidLocked(handle)) return MMSYSERR_INVALHANDLE;
+    auto lock = Lock(handle);
+    if (!lock) return MMSYSERR_INVALHANDLE;
+    if (Unplugged(handle->device)) return MMSYSERR_NODRIVER;
+    const MMRESULT failure = InjectedFailure("midiOutShortMsg");
+    if (failure != MMSYSERR_NOERROR) return failure;
     if (!standin::TraceEnabled()) return MMSYSERR_NOERROR;
-    name = outputs[handle->device].name;
+    name = handle->device->name;
   }
   const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(message & 0xFF),
                                  static_cast<std::uint8_t>((message >> 8) & 0xFF),
@@ -483,70 +832,75 @@ MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message) {
 }
 
 MMRESULT midiOutPrepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT size) {
-  std::lock_guard<std::mutex> lock(midiMutex);
-  if (!ValidLocked(handle)) return MMSYSERR_INVALHANDLE;
-  if (!HeaderUsable(header, size)) return MMSYSERR_INVALPARAM;
-  header->dwFlags |= MHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  auto lock = Lock(handle);
+  if (!lock) return MMSYSERR_INVALHANDLE;
+  if (Unplugged(handle->device)) return MMSYSERR_NODRIVER;
+  const MMRESULT failure = InjectedFailure("midiOutPrepareHeader");
+  if (failure != MMSYSERR_NOERROR) return failure;
+  return PrepareHeader(header, size);
 }
 
 MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT size) {
-  std::lock_guard<std::mutex> lock(midiMutex);
-  if (!ValidLocked(handle)) return MMSYSERR_INVALHANDLE;
-  if (header == nullptr || size < sizeof(MIDIHDR)) return MMSYSERR_INVALPARAM;
-  if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
-  header->dwFlags &= ~static_cast<DWORD>(MHDR_PREPARED);
-  return MMSYSERR_NOERROR;
+  auto lock = Lock(handle);
+  if (!lock) return MMSYSERR_INVALHANDLE;
+  if (Unplugged(handle->device)) return MMSYSERR_NODRIVER;
+  return UnprepareHeader(header, size);
 }
 
 MMRESULT midiOutLongMsg(HMIDIOUT handle, LPMIDIHDR header, UINT size) {
   std::string line;
   {
-    std::lock_guard<std::mutex> lock(midiMutex);
-    if (!ValidLocked(handle)) return MMSYSERR_INVALHANDLE;
+    auto lock = Lock(handle);
+    if (!lock) return MMSYSERR_INVALHANDLE;
+    if (Unplugged(handle->device)) return MMSYSERR_NODRIVER;
+    const MMRESULT failure = InjectedFailure("midiOutLongMsg");
+    if (failure != MMSYSERR_NOERROR) return failure;
     if (!HeaderUsable(header, size)) return MMSYSERR_INVALPARAM;
     if ((header->dwFlags & MHDR_PREPARED) == 0) return MIDIERR_UNPREPARED;
     if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
     if (standin::TraceEnabled()) {
-      line = "out " + standin::Quote(outputs[handle->device].name) + " long " +
+      line = "out " + standin::Quote(handle->device->name) + " long " +
              standin::Hex(reinterpret_cast<const std::uint8_t*>(header->lpData), header->dwBufferLength);
     }
     header->dwFlags &= ~static_cast<DWORD>(MHDR_DONE);
-    if (outputHoldsLongMessages) {
+    const bool paced = handle->device->din;
+    if (paced || outputHoldsLongMessages.load()) {
       header->dwFlags |= MHDR_INQUEUE;
-      handle->pending.push_back(header);
+      if (paced) handle->inFlight.Begin();
+      handle->pending.push_back(PendingOutput{header, paced});
+      handle->changed.notify_all();
     } else {
       header->dwFlags |= MHDR_DONE;
+      SignalOutput(handle);  // MOM_DONE
     }
   }
   if (!line.empty()) standin::Trace(line);
   return MMSYSERR_NOERROR;
 }
 
+// Every message still pending comes back done.
 MMRESULT midiOutReset(HMIDIOUT handle) {
-  std::lock_guard<std::mutex> lock(midiMutex);
-  if (!ValidLocked(handle)) return MMSYSERR_INVALHANDLE;
-  for (MIDIHDR* header : handle->pending) {
-    header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(MHDR_INQUEUE)) | MHDR_DONE;
-  }
-  handle->pending.clear();
+  auto lock = Lock(handle);
+  if (!lock) return MMSYSERR_INVALHANDLE;
+  if (Unplugged(handle->device)) return MMSYSERR_NODRIVER;
+  while (!handle->pending.empty()) CompleteFrontLocked(handle);
+  handle->changed.notify_all();
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT midiOutClose(HMIDIOUT handle) {
-  std::string name;
   {
-    std::lock_guard<std::mutex> lock(midiMutex);
-    if (!ValidLocked(handle)) return MMSYSERR_INVALHANDLE;
+    auto lock = Lock(handle);
+    if (!lock) return MMSYSERR_INVALHANDLE;
+    if (Unplugged(handle->device)) return MMSYSERR_NODRIVER;
     if (!handle->pending.empty()) return MIDIERR_STILLPLAYING;
-    handle->open = false;
-    outputs[handle->device].open = false;
-    name = outputs[handle->device].name;
+    handle->state.store(kClosed, std::memory_order_release);
   }
-  standin::Trace("close out " + standin::Quote(name));
+  StopThreads(handle);
+  ReleaseDevice(handle->device);
+  standin::Trace("close out " + standin::Quote(handle->device->name));
+  SignalOutput(handle);  // MOM_CLOSE
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT midiOutGetErrorTextA(MMRESULT error, LPSTR text, UINT size) {
-  return ErrorTextFor(error, text, size);
-}
+MMRESULT midiOutGetErrorTextA(MMRESULT error, LPSTR text, UINT size) { return ErrorTextFor(error, text, size); }

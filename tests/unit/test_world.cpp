@@ -19,6 +19,7 @@ void StandInTest::TearDown() {
 }
 
 std::vector<std::string> StandInTest::TakeTrace() {
+  standin::FlushTrace();
   std::lock_guard<std::mutex> lock(mutex);
   std::vector<std::string> taken;
   taken.swap(lines);

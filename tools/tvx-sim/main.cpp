@@ -32,6 +32,10 @@ standin::SayToolsState SayToolsState(const std::string& name) {
   return standin::SayToolsState::Ok;
 }
 
+bool Has(const std::vector<std::string>& args, const char* word) {
+  return args.size() == 2 && args[1] == word;
+}
+
 class Simulation {
  public:
   explicit Simulation(std::filesystem::path scenarioFolder) : folder(std::move(scenarioFolder)) {}
@@ -39,6 +43,12 @@ class Simulation {
   void Run(const std::vector<Command>& commands) {
     for (const Command& command : commands) {
       Execute(command);
+      NoteProgramEnd();
+    }
+    if (running) {
+      // Nobody is left to answer a held box: the user does, then closes.
+      standin::SetBoxesHeld(false);
+      while (standin::AnswerBox()) standin::WaitUntilIdle();
       NoteProgramEnd();
     }
     if (running) {
@@ -52,9 +62,13 @@ class Simulation {
     const std::string& name = command.name;
     const auto& args = command.args;
     if (name == "midi-in") {
-      standin::AddMidiIn(args[0], args.size() == 2);
+      standin::AddMidiIn(args[0], Has(args, "busy"), Has(args, "din"));
     } else if (name == "midi-out") {
-      standin::AddMidiOut(args[0], args.size() == 2);
+      standin::AddMidiOut(args[0], Has(args, "busy"), Has(args, "din"));
+    } else if (name == "codepage") {
+      standin::SetCodePage(static_cast<UINT>(std::stoul(args[0])));
+    } else if (name == "thread-codepage") {
+      standin::SetThreadCodePage(static_cast<UINT>(std::stoul(args[0])));
     } else if (name == "registry") {
       standin::SetRegistryDword(args[0], static_cast<DWORD>(std::stoull(args[1])));
     } else if (name == "registry-unavailable") {
@@ -91,6 +105,17 @@ class Simulation {
       standin::PressDialogButton(standin::OpenDialog(), std::stoi(args[0]));
     } else if (name == "close") {
       CloseMainWindow();
+    } else if (name == "burst") {
+      standin::Burst(PortInput(args[0] == "daw"), std::stoi(args[1]), static_cast<unsigned>(std::stoul(args[2])),
+                     command.bytes);
+    } else if (name == "unplug") {
+      standin::Unplug(args[0]);
+    } else if (name == "boxes") {
+      standin::SetBoxesHeld(args[0] == "hold");
+    } else if (name == "answer") {
+      standin::AnswerBox();
+    } else if (name == "reader-delay") {
+      standin::SetReaderDelay(static_cast<unsigned>(std::stoul(args[0])));
     }
     if (running) standin::WaitUntilIdle();
   }

@@ -104,11 +104,26 @@ const std::map<std::string, Shape> kShapes = {
     {"event", {When::Running, 2, 2}},       {"menu", {When::Running, 1, 1}},
     {"select", {When::Running, 2, 2}},      {"press", {When::Running, 1, 1}},
     {"close", {When::Running, 0, 0}},
+    {"codepage", {When::SetUp, 1, 1}},      {"thread-codepage", {When::SetUp, 1, 1}},
+    {"burst", {When::Any, 4, 100000}},      {"unplug", {When::Any, 1, 1}},
+    {"boxes", {When::Any, 1, 1}},           {"answer", {When::Any, 0, 0}},
+    {"reader-delay", {When::Any, 1, 1}},
 };
+
+// The code pages the stand-in knows.
+const std::set<unsigned long long> kCodePages = {1251, 1252, 65001};
 
 const std::set<std::string> kReaders = {"jaws", "window-eyes", "nvda", "none"};
 const std::set<std::string> kSayToolsStates = {"ok", "missing", "uncreatable", "no-dispatch",
                                                "unknown-name", "fails"};
+
+// HEX from argument from on: one system-exclusive transmission or one short
+// message.
+std::string CheckMessage(Command& command, std::size_t from) {
+  if (!ParseHex(command.args, from, &command.bytes) || command.bytes.empty()) return "bad hex byte";
+  if (command.bytes[0] != 0xF0 && command.bytes.size() > 3) return "a short message has at most 3 bytes";
+  return "";
+}
 
 // Checks the arguments of one command; an empty result means valid.
 std::string CheckArguments(Command& command) {
@@ -116,7 +131,18 @@ std::string CheckArguments(Command& command) {
   std::vector<std::string>& args = command.args;
   unsigned long long number = 0;
   if (name == "midi-in" || name == "midi-out") {
-    if (args.size() == 2 && args[1] != "busy") return "expected busy after the device name";
+    if (args.size() == 2 && args[1] != "busy" && args[1] != "din") return "expected busy or din after the device name";
+  } else if (name == "codepage" || name == "thread-codepage") {
+    if (!ParseNumber(args[0], 0xFFFF, &number) || kCodePages.count(number) == 0) return "unknown code page " + args[0];
+  } else if (name == "burst") {
+    if (args[0] != "daw" && args[0] != "surface") return "expected daw or surface";
+    if (!ParseNumber(args[1], 1000000, &number)) return "bad burst count";
+    if (!ParseNumber(args[2], 10000000, &number)) return "bad burst gap";
+    return CheckMessage(command, 3);
+  } else if (name == "boxes") {
+    if (args[0] != "hold" && args[0] != "ok") return "expected hold or ok";
+  } else if (name == "reader-delay") {
+    if (!ParseNumber(args[0], 60000, &number)) return "bad reader delay";
   } else if (name == "registry") {
     if (!ParseNumber(args[1], 0xFFFFFFFFull, &number)) return "bad registry number";
   } else if (name == "file-hex") {
@@ -128,8 +154,7 @@ std::string CheckArguments(Command& command) {
   } else if (name == "saytools") {
     if (kSayToolsStates.count(args[0]) == 0) return "unknown saytools state " + args[0];
   } else if (name == "daw" || name == "surface" || name == "in") {
-    if (!ParseHex(args, name == "in" ? 1 : 0, &command.bytes) || command.bytes.empty()) return "bad hex byte";
-    if (command.bytes[0] != 0xF0 && command.bytes.size() > 3) return "a short message has at most 3 bytes";
+    return CheckMessage(command, name == "in" ? 1 : 0);
   } else if (name == "event") {
     if (args[0] != "daw" && args[0] != "surface") return "expected daw or surface";
     if (!ParseNumber(args[1], 0xFFFFFFFFull, &number)) return "bad event code";

@@ -9,7 +9,7 @@ struct Command {
   int line = 0;
   std::string name;
   std::vector<std::string> args;        // tokens after the name, unquoted
-  std::vector<std::uint8_t> bytes;      // HEX for daw, surface, in, file-hex
+  std::vector<std::uint8_t> bytes;      // HEX for daw, surface, in, burst, file-hex
   std::string content;                  // the body of a file command
 };
 
