@@ -136,6 +136,9 @@ void PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Blocks until the user-interface thread waits in GetMessageA with an empty
 // queue, or has left its message loop for good (StopWaiting).
 void WaitUntilIdle();
+// The same without the user-interface thread, for tests that run no message
+// loop: the program's own threads, the inputs and the outputs.
+void WaitUntilThreadsIdle();
 // Called when the program's start-up has returned, so WaitUntilIdle stops
 // waiting for a message loop.
 void ProgramEnded();

@@ -53,6 +53,22 @@ struct StandInKernelObject {
   DWORD threadId = 0;
   DWORD exitCode = STILL_ACTIVE;
   std::thread worker;
+
+  // At the end of the process: a thread that has ended is joined, one the
+  // program left running (standing in a box, say) is let go.
+  ~StandInKernelObject() {
+    if (!worker.joinable()) return;
+    bool ended = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ended = signalled;
+    }
+    if (ended) {
+      worker.join();
+    } else {
+      worker.detach();
+    }
+  }
 };
 
 struct StandInCriticalSection {
@@ -204,25 +220,21 @@ void RunThread(Object* thread) {
   thread->mark.activity.End();
 }
 
-void Scan(standin::detail::IdleScan& scan) {
-  standin::detail::ScanUser32(scan);
+void Scan(standin::detail::IdleScan& scan, bool withUser) {
+  if (withUser) standin::detail::ScanUser32(scan);
   standin::detail::ScanThreads(scan);
   standin::detail::ScanWinmm(scan);
 }
 
-}  // namespace
-
-namespace standin {
-
-void WaitUntilIdle() {
+void WaitForIdle(bool withUser) {
   // Polled: a lock or condition shared with every thread would order them
   // all and hide their races.
   for (int round = 0;; ++round) {
-    detail::IdleScan first;
-    Scan(first);
+    standin::detail::IdleScan first;
+    Scan(first, withUser);
     if (first.idle) {
-      detail::IdleScan second;
-      Scan(second);
+      standin::detail::IdleScan second;
+      Scan(second, withUser);
       if (second.idle && second.tokens == first.tokens) break;
     }
     if (round < 50) {
@@ -231,8 +243,16 @@ void WaitUntilIdle() {
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
   }
-  FlushTrace();
+  standin::FlushTrace();
 }
+
+}  // namespace
+
+namespace standin {
+
+void WaitUntilIdle() { WaitForIdle(true); }
+
+void WaitUntilThreadsIdle() { WaitForIdle(false); }
 
 namespace detail {
 

@@ -70,9 +70,10 @@ void ReportAllocations(benchmark::State& state, long before) {
 // decoded.
 void BM_ForwardFromDaw(benchmark::State& state, DWORD packed) {
   World world;
-  const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&world.bridge->dawInContext);
+  const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(world.bridge->dawIn.load());
+  HMIDIIN input = world.bridge->DawInHandle();
   const long before = allocations.load();
-  for (auto _ : state) DawInputCallback(world.bridge->dawIn, MIM_DATA, context, packed, 0);
+  for (auto _ : state) DawInputCallback(input, MIM_DATA, context, packed, 0);
   ReportAllocations(state, before);
 }
 // Pitch bend: forwarded, not decoded.
@@ -84,7 +85,7 @@ BENCHMARK_CAPTURE(BM_ForwardFromDaw, SilentLedMessage, 0x007F5E90);
 
 void BM_BareShortPassThrough(benchmark::State& state) {
   World world;
-  HMIDIOUT output = world.bridge->surfaceOut;
+  HMIDIOUT output = world.bridge->SurfaceOutHandle();
   const long before = allocations.load();
   for (auto _ : state) benchmark::DoNotOptimize(midiOutShortMsg(output, 0x007F3C90));
   ReportAllocations(state, before);
@@ -94,15 +95,21 @@ BENCHMARK(BM_BareShortPassThrough);
 void BM_ForwardLcdWrite(benchmark::State& state) {
   World world;
   const std::vector<std::uint8_t> message = LcdWrite();
-  const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&world.bridge->dawInContext);
+  const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(world.bridge->dawIn.load());
+  HMIDIIN input = world.bridge->DawInHandle();
   const long before = allocations.load();
   for (auto _ : state) {
     // What the driver does before it hands the buffer back.
-    MIDIHDR* header = standin::TakeQueuedBuffer(world.bridge->dawIn);
+    MIDIHDR* header = standin::TakeQueuedBuffer(input);
     std::memcpy(header->lpData, message.data(), message.size());
     header->dwBytesRecorded = static_cast<DWORD>(message.size());
     header->dwFlags |= MHDR_DONE;
-    DawInputCallback(world.bridge->dawIn, MIM_LONGDATA, context, reinterpret_cast<DWORD_PTR>(header), 0);
+    DawInputCallback(input, MIM_LONGDATA, context, reinterpret_cast<DWORD_PTR>(header), 0);
+    // The output's sender thread takes the message from here; the loop
+    // waits for it so the output's memory never fills.
+    state.PauseTiming();
+    standin::WaitUntilThreadsIdle();
+    state.ResumeTiming();
   }
   ReportAllocations(state, before);
 }
@@ -110,18 +117,23 @@ BENCHMARK(BM_ForwardLcdWrite);
 
 void BM_BareLongPassThrough(benchmark::State& state) {
   World world;
-  HMIDIOUT output = world.bridge->surfaceOut;
-  std::vector<std::uint8_t> message = LcdWrite();
-  std::vector<std::uint8_t> area(512);
+  HMIDIOUT output = world.bridge->SurfaceOutHandle();
+  HMIDIIN input = world.bridge->DawInHandle();
+  const std::vector<std::uint8_t> message = LcdWrite();
   const long before = allocations.load();
   for (auto _ : state) {
-    std::memcpy(area.data(), message.data(), message.size());
+    // Take a returned input buffer, send its bytes, wait for the output,
+    // queue the buffer again: the least a forwarding callback can do.
+    MIDIHDR* received = standin::TakeQueuedBuffer(input);
+    std::memcpy(received->lpData, message.data(), message.size());
+    received->dwBytesRecorded = static_cast<DWORD>(message.size());
     MIDIHDR header = {};
-    header.lpData = reinterpret_cast<LPSTR>(area.data());
-    header.dwBufferLength = static_cast<DWORD>(message.size());
+    header.lpData = received->lpData;
+    header.dwBufferLength = received->dwBytesRecorded;
     midiOutPrepareHeader(output, &header, sizeof(header));
     midiOutLongMsg(output, &header, sizeof(header));
     midiOutUnprepareHeader(output, &header, sizeof(header));
+    midiInAddBuffer(input, received, sizeof(MIDIHDR));
   }
   ReportAllocations(state, before);
 }

@@ -94,18 +94,23 @@ TEST_F(OutputPortTest, AFullMemoryDropsWholeMessagesOnlyAndCountsThem) {
   standin::SetOutputHoldsLongMessages(true);
   ASSERT_TRUE(Add("F0 00 F7"));
   ASSERT_EQ(AwaitTrace(1).size(), 1u);  // in flight, held
-  for (std::size_t i = 1; i < OutputPort::kSlots; ++i) ASSERT_TRUE(Add("F0 01 F7")) << i;
+  // The one in flight still holds its slot: room is left for one piece.
+  for (std::size_t i = 2; i < OutputPort::kSlots; ++i) ASSERT_TRUE(Add("F0 01 F7")) << i;
   // A two-piece message whose second piece finds no room: neither piece goes.
   EXPECT_TRUE(Add("F0 02"));
   EXPECT_FALSE(Add("03 F7"));
-  EXPECT_FALSE(Add("F0 04 F7"));
+  // The dropped message gave its room back; then the memory is full again.
+  EXPECT_TRUE(Add("F0 04 F7"));
+  EXPECT_FALSE(Add("F0 05 F7"));
   EXPECT_EQ(port->DroppedMessages(), 2u);
   EXPECT_TRUE(port->TakeFirstDropReport());
   EXPECT_FALSE(port->TakeFirstDropReport());
   standin::SetOutputHoldsLongMessages(false);
   standin::CompletePendingOutput();
-  const std::vector<std::string> sent = AwaitTrace(OutputPort::kSlots - 1);
+  std::vector<std::string> sent = AwaitTrace(OutputPort::kSlots - 1);
   ASSERT_EQ(sent.size(), OutputPort::kSlots - 1);
+  EXPECT_EQ(sent.back(), "out \"Out\" long F0 04 F7");
+  sent.pop_back();
   for (const std::string& line : sent) EXPECT_EQ(line, "out \"Out\" long F0 01 F7");
   // Room again: the next message goes out.
   EXPECT_TRUE(Add("F0 05 F7"));

@@ -47,12 +47,10 @@ TEST_F(StartUpTest, ConstructionLeavesEveryMirrorBlank) {
   EXPECT_EQ(bridge.assignLabels, nullptr);
   EXPECT_FALSE(bridge.idMode);
   EXPECT_FALSE(bridge.modeKeyHeld);
-  EXPECT_EQ(bridge.dawSysExState.load(), 0);
-  EXPECT_EQ(bridge.surfaceSysExState.load(), 0);
-  EXPECT_EQ(bridge.dawIn, nullptr);
-  EXPECT_EQ(bridge.surfaceIn, nullptr);
-  EXPECT_EQ(bridge.dawOut, nullptr);
-  EXPECT_EQ(bridge.surfaceOut, nullptr);
+  EXPECT_EQ(bridge.DawInHandle(), nullptr);
+  EXPECT_EQ(bridge.SurfaceInHandle(), nullptr);
+  EXPECT_EQ(bridge.DawOutHandle(), nullptr);
+  EXPECT_EQ(bridge.SurfaceOutHandle(), nullptr);
 }
 
 TEST(PortSettingsTest, AccessorsUseTheLowEightBits) {

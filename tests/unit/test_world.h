@@ -39,6 +39,10 @@ class ScratchDirectory {
   std::string path;
 };
 
+// Waits until the program's own threads, the inputs and the outputs have
+// nothing left to do, and flushes the trace.
+inline void Settle() { standin::WaitUntilThreadsIdle(); }
+
 // Bytes from a list of hex pairs, "F0 00 F7".
 std::vector<std::uint8_t> Bytes(const std::string& hex);
 // The bytes as the trace writes them.
