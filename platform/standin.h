@@ -139,6 +139,10 @@ void WaitUntilIdle();
 // The same without the user-interface thread, for tests that run no message
 // loop: the program's own threads, the inputs and the outputs.
 void WaitUntilThreadsIdle();
+// Called on the thread that will run the program's start-up, before it
+// does: while it waits with no time limit for a thread of the program's own
+// it counts as idle, as it does while it waits for a message.
+void MarkUserInterfaceThread();
 // Called when the program's start-up has returned, so WaitUntilIdle stops
 // waiting for a message loop.
 void ProgramEnded();

@@ -420,17 +420,28 @@ HWND LastMessageBoxOwner() {
 }
 
 namespace detail {
+// Old marks are kept: a thread of an earlier run may still hold one.
+std::atomic<ThreadMark*> uiMark{nullptr};
+
 void ScanUser32(IdleScan& scan) {
   const std::uint64_t token = posted.load(std::memory_order_acquire);
+  // Marked, the user-interface thread is also idle while it waits with no
+  // time limit for a thread of the program's own (which then works, or
+  // stands in a box).
+  std::uint64_t waitToken = 0;
+  const ThreadMark* mark = uiMark.load(std::memory_order_acquire);
+  const bool waiting = mark != nullptr && mark->Idle(&waitToken);
   std::lock_guard<std::mutex> lock(userMutex);
   const bool idle = programEnded || (waitingForMessage && queue.empty()) ||
-                    unmarkedBoxes.load(std::memory_order_acquire) > 0;
+                    unmarkedBoxes.load(std::memory_order_acquire) > 0 || waiting;
   scan.Add(idle, token);
+  scan.Add(true, waitToken);
 }
 
 void ResetUser32() {
   while (AnswerBox()) {
   }
+  uiMark.store(nullptr, std::memory_order_release);
   SetBoxesHeld(false);
   std::lock_guard<std::mutex> lock(userMutex);
   classes.clear();
@@ -445,6 +456,13 @@ void ResetUser32() {
   lastBoxOwner = nullptr;
 }
 }  // namespace detail
+
+void MarkUserInterfaceThread() {
+  auto* mark = new detail::ThreadMark;
+  mark->activity.Begin();
+  detail::uiMark.store(mark, std::memory_order_release);
+  detail::SetCurrentThreadMark(mark);
+}
 }  // namespace standin
 
 void InitCommonControls() {}

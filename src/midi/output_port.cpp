@@ -6,7 +6,7 @@ namespace {
 
 // A message longer than half the memory cannot wait for its end: its pieces
 // go out as they come, and only its remainder can be dropped.
-constexpr std::size_t kLongestHeldMessage = OutputPort::kSlots / 2;
+constexpr std::size_t kLongestHeldMessage = OutputPort::kBytes / 2;
 
 // What a close waits for the sender thread beyond the drain itself.
 constexpr DWORD kSenderExitSlackMs = 1000;
@@ -76,13 +76,29 @@ bool OutputPort::Idle() const {
 }
 
 void OutputPort::Publish() {
+  publishedFilled = filled;
   published.store(staged, std::memory_order_release);
   SetEvent(work);
 }
 
 void OutputPort::DropStaged() {
   staged = published.load(std::memory_order_relaxed);
+  filled = publishedFilled;
   dropped.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Room for length bytes in one run; a run that would cross the end of the
+// ring starts again at its beginning, and the bytes skipped count as used.
+bool OutputPort::Reserve(std::uint32_t length, std::size_t* offset) {
+  if (staged - taken.load(std::memory_order_acquire) >= kPieces) return false;
+  const std::size_t used = filled - freed.load(std::memory_order_acquire);
+  std::size_t start = filled % kBytes;
+  const std::size_t skipped = start + length > kBytes ? kBytes - start : 0;
+  if (used + skipped + length > kBytes) return false;
+  filled += skipped;
+  start = filled % kBytes;
+  *offset = start;
+  return true;
 }
 
 bool OutputPort::AddPiece(const std::uint8_t* bytes, std::uint32_t length, bool beginsMessage,
@@ -91,6 +107,7 @@ bool OutputPort::AddPiece(const std::uint8_t* bytes, std::uint32_t length, bool 
     // A new message while an earlier one never ended: what is still held of
     // the earlier one is not passed on.
     staged = published.load(std::memory_order_relaxed);
+    filled = publishedFilled;
     inMessage = false;
     dropping = false;
   }
@@ -98,19 +115,21 @@ bool OutputPort::AddPiece(const std::uint8_t* bytes, std::uint32_t length, bool 
     dropping = !endsMessage;
     return false;
   }
-  if (staged - taken.load(std::memory_order_acquire) >= kSlots) {
+  const std::uint32_t size = length < kSysExPieceSize ? length : static_cast<std::uint32_t>(kSysExPieceSize);
+  std::size_t offset = 0;
+  if (!Reserve(size, &offset)) {
     DropStaged();
     inMessage = false;
     dropping = !endsMessage;
     return false;
   }
-  if (!inMessage) messageStart = staged;
-  Slot& slot = slots[staged % kSlots];
-  slot.length = length < kSysExPieceSize ? length : static_cast<std::uint32_t>(kSysExPieceSize);
-  std::memcpy(slot.bytes.data(), bytes, slot.length);
+  if (!inMessage) messageStart = filled;
+  std::memcpy(ring.data() + offset, bytes, size);
+  filled += size;
+  pieces[staged % kPieces] = Piece{offset, size, filled};
   ++staged;
   inMessage = !endsMessage;
-  if (endsMessage || staged - messageStart >= kLongestHeldMessage) Publish();
+  if (endsMessage || filled - messageStart >= kLongestHeldMessage) Publish();
   return true;
 }
 
@@ -130,16 +149,18 @@ void OutputPort::RunSender() {
     }
     // Past the drain's deadline what still waits is not sent.
     if (stop && TimeLeft(stopDeadline.load(std::memory_order_relaxed)) == 0) return;
-    const bool sent = SendPiece(slots[next % kSlots]);
+    const Piece& piece = pieces[next % kPieces];
+    const bool sent = SendPiece(piece);
+    freed.store(piece.end, std::memory_order_release);
     taken.store(next + 1, std::memory_order_release);
     if (!sent && abandoned.load(std::memory_order_relaxed)) return;
   }
 }
 
-bool OutputPort::SendPiece(const Slot& slot) {
+bool OutputPort::SendPiece(const Piece& piece) {
   header = MIDIHDR{};
-  header.lpData = reinterpret_cast<LPSTR>(const_cast<std::uint8_t*>(slot.bytes.data()));
-  header.dwBufferLength = slot.length;
+  header.lpData = reinterpret_cast<LPSTR>(ring.data() + piece.offset);
+  header.dwBufferLength = piece.length;
   if (midiOutPrepareHeader(handle, &header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR) return false;
   if (midiOutLongMsg(handle, &header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR) {
     midiOutUnprepareHeader(handle, &header, sizeof(MIDIHDR));

@@ -27,8 +27,9 @@
 
 class OutputPort {
  public:
-  // 128 pieces of 512 bytes: 64 KB of messages waiting per output.
-  static constexpr std::size_t kSlots = 128;
+  // 64 KB of messages may wait per output, in up to 1024 pieces.
+  static constexpr std::size_t kBytes = 64 * 1024;
+  static constexpr std::size_t kPieces = 1024;
   // How long a close lets waiting messages finish before it stops the rest.
   static constexpr DWORD kDrainWaitMs = 2000;
 
@@ -60,14 +61,18 @@ class OutputPort {
   OutputPort(const OutputPort&) = delete;
   OutputPort& operator=(const OutputPort&) = delete;
 
-  struct Slot {
-    std::array<std::uint8_t, kSysExPieceSize> bytes;
+  // Where a piece lies in the byte ring, and the ring's running byte count
+  // once it is sent (what the sender gives back).
+  struct Piece {
+    std::size_t offset;
     std::uint32_t length;
+    std::size_t end;
   };
 
   static DWORD WINAPI SenderThread(LPVOID parameter);
   void RunSender();
-  bool SendPiece(const Slot& slot);
+  bool SendPiece(const Piece& piece);
+  bool Reserve(std::uint32_t length, std::size_t* offset);
   bool WaitUntilDone();
   bool HeaderDone() const;
   void Publish();
@@ -81,14 +86,19 @@ class OutputPort {
   HANDLE sender = nullptr;
   MIDIHDR header{};
 
-  std::array<Slot, kSlots> slots{};
-  // Slots below published are the sender's; below taken, it is done with
-  // them. The input callback writes slots from published up to staged, the
-  // message still arriving.
+  std::array<std::uint8_t, kBytes> ring{};
+  std::array<Piece, kPieces> pieces{};
+  // Pieces below published are the sender's; below taken, it is done with
+  // them, and the bytes below freed are free again. The input callback
+  // writes pieces from published up to staged, the message still arriving,
+  // and bytes up to filled.
   std::atomic<std::size_t> published{0};
   std::atomic<std::size_t> taken{0};
+  std::atomic<std::size_t> freed{0};
   std::size_t staged = 0;
-  // Where the message being staged began.
+  std::size_t filled = 0;
+  std::size_t publishedFilled = 0;
+  // Where the message being staged began, in bytes.
   std::size_t messageStart = 0;
   bool inMessage = false;
   bool dropping = false;

@@ -55,11 +55,10 @@ void DeliverScript(const std::string& name) {
 struct SpeechOutput::Worker {
   UtteranceQueue queue;
   HANDLE wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  // Set after each request and whenever the thread comes to stand in a box.
+  // Set after each request.
   HANDLE progress = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   HANDLE thread = nullptr;
   std::atomic<bool> stopping{false};
-  std::atomic<bool> inBox{false};
   // Every position below this one is carried out.
   std::atomic<std::size_t> completed{0};
   std::atomic<std::uint32_t> dropped{0};
@@ -69,9 +68,6 @@ struct SpeechOutput::Worker {
 };
 
 namespace {
-
-// The worker of the speech thread that is running this code, if any.
-thread_local SpeechOutput::Worker* currentWorker = nullptr;
 
 DWORD WINAPI SpeechThread(LPVOID parameter) {
   static_cast<SpeechOutput::Worker*>(parameter)->Run();
@@ -89,13 +85,12 @@ void SpeechOutput::Worker::Deliver(const SpeechRequest& request) {
       DeliverScript(request.text);
       return;
     case RequestKind::Box:
-      SpeechThreadBox(request.text.c_str(), request.caption.c_str(), request.boxType);
+      MessageBoxA(nullptr, request.text.c_str(), request.caption.c_str(), request.boxType);
       return;
   }
 }
 
 void SpeechOutput::Worker::Run() {
-  currentWorker = this;
   const ComApartment apartment;
   SpeechRequest request;
   for (;;) {
@@ -116,16 +111,6 @@ ReaderKind DetectReader() {
   if (FindWindowA(kWindowEyesClass, kWindowEyesTitle) != nullptr) return ReaderKind::WindowEyes;
   if (nvdaController_testIfRunning() == 0) return ReaderKind::Nvda;
   return ReaderKind::Sapi;
-}
-
-int SpeechThreadBox(const char* text, const char* caption, UINT type) {
-  SpeechOutput::Worker* worker = currentWorker;
-  if (worker == nullptr) return MessageBoxA(nullptr, text, caption, type);
-  worker->inBox.store(true, std::memory_order_release);
-  SetEvent(worker->progress);
-  const int answer = MessageBoxA(nullptr, text, caption, type);
-  worker->inBox.store(false, std::memory_order_release);
-  return answer;
 }
 
 SpeechOutput::SpeechOutput() : worker(new Worker), ownerThread(GetCurrentThreadId()) {
@@ -151,8 +136,7 @@ void SpeechOutput::Request(SpeechRequest&& request) const {
   }
   SetEvent(worker->wake);
   if (GetCurrentThreadId() != ownerThread || worker->thread == nullptr) return;
-  while (worker->completed.load(std::memory_order_acquire) <= position &&
-         !worker->inBox.load(std::memory_order_acquire)) {
+  while (worker->completed.load(std::memory_order_acquire) <= position) {
     WaitForSingleObject(worker->progress, INFINITE);
   }
 }

@@ -34,9 +34,9 @@ class SpeechOutput {
   SpeechOutput& operator=(const SpeechOutput&) = delete;
 
   // On the thread that constructed this object (the user-interface thread)
-  // these return once the request is carried out, or once the speech thread
-  // stands in a box, so what that thread does next follows what it said.
-  // Any other thread only queues.
+  // these return once the request is carried out, so what that thread does
+  // next follows what it said; a box the speech thread shows meanwhile holds
+  // it up as a box of its own would. Any other thread only queues.
   void Say(const std::string& text, bool interrupt) const;
   void Say(const std::string& text) const { Say(text, false); }
   // Runs a JAWS script (after cutting off JAWS's speech); nothing for any
@@ -56,8 +56,3 @@ class SpeechOutput {
   Worker* worker;
   DWORD ownerThread;
 };
-
-// Shows a message box. On the speech thread the thread counts as standing in
-// a box while it waits there, so the user-interface thread never waits for
-// a box that a user who cannot see it has not answered.
-int SpeechThreadBox(const char* text, const char* caption, UINT type);

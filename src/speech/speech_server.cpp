@@ -26,7 +26,7 @@ std::array<std::atomic<bool>, static_cast<std::size_t>(ServerFailure::Count)> sh
 
 void ShowOnce(ServerFailure failure, const char* text, const char* caption) {
   if (shownFailures[static_cast<std::size_t>(failure)].exchange(true)) return;
-  SpeechThreadBox(text, caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 // An HRESULT or DISPID as printf's %08lx shows it: its 32 bits.

@@ -37,6 +37,7 @@ class RunningProgram : public StandInTest {
   void Start() {
     ui = std::thread([this] {
       char commandLine[] = "";
+      standin::MarkUserInterfaceThread();
       exitCode = WinMain(nullptr, nullptr, commandLine, SW_SHOWDEFAULT);
       standin::ProgramEnded();
     });

@@ -90,28 +90,35 @@ TEST_F(OutputPortTest, AMessageGoesOutOnlyOnceItsLastPieceHasCome) {
   EXPECT_EQ(port->DroppedMessages(), 0u);
 }
 
+// A whole message of one receive buffer: F0, the marker, F7.
+std::string FullPiece(const std::string& marker) {
+  std::string hex = "F0";
+  for (std::size_t i = 2; i < kSysExPieceSize; ++i) hex += " " + marker;
+  return hex + " F7";
+}
+
 TEST_F(OutputPortTest, AFullMemoryDropsWholeMessagesOnlyAndCountsThem) {
+  constexpr std::size_t kFullPieces = OutputPort::kBytes / kSysExPieceSize;
   standin::SetOutputHoldsLongMessages(true);
-  ASSERT_TRUE(Add("F0 00 F7"));
-  ASSERT_EQ(AwaitTrace(1).size(), 1u);  // in flight, held
-  // The one in flight still holds its slot: room is left for one piece.
-  for (std::size_t i = 2; i < OutputPort::kSlots; ++i) ASSERT_TRUE(Add("F0 01 F7")) << i;
+  ASSERT_TRUE(Add(FullPiece("00")));
+  ASSERT_EQ(AwaitTrace(1).size(), 1u);  // in flight, held, its bytes still in use
+  for (std::size_t i = 2; i < kFullPieces; ++i) ASSERT_TRUE(Add(FullPiece("01"))) << i;
   // A two-piece message whose second piece finds no room: neither piece goes.
   EXPECT_TRUE(Add("F0 02"));
-  EXPECT_FALSE(Add("03 F7"));
+  EXPECT_FALSE(Add("03" + FullPiece("03").substr(2)));
   // The dropped message gave its room back; then the memory is full again.
   EXPECT_TRUE(Add("F0 04 F7"));
-  EXPECT_FALSE(Add("F0 05 F7"));
+  EXPECT_FALSE(Add(FullPiece("05")));
   EXPECT_EQ(port->DroppedMessages(), 2u);
   EXPECT_TRUE(port->TakeFirstDropReport());
   EXPECT_FALSE(port->TakeFirstDropReport());
   standin::SetOutputHoldsLongMessages(false);
   standin::CompletePendingOutput();
-  std::vector<std::string> sent = AwaitTrace(OutputPort::kSlots - 1);
-  ASSERT_EQ(sent.size(), OutputPort::kSlots - 1);
+  std::vector<std::string> sent = AwaitTrace(kFullPieces - 1);
+  ASSERT_EQ(sent.size(), kFullPieces - 1);
   EXPECT_EQ(sent.back(), "out \"Out\" long F0 04 F7");
   sent.pop_back();
-  for (const std::string& line : sent) EXPECT_EQ(line, "out \"Out\" long F0 01 F7");
+  for (const std::string& line : sent) EXPECT_EQ(line, "out \"Out\" long " + FullPiece("01"));
   // Room again: the next message goes out.
   EXPECT_TRUE(Add("F0 05 F7"));
   EXPECT_EQ(AwaitTrace(1), (std::vector<std::string>{"out \"Out\" long F0 05 F7"}));
@@ -123,7 +130,7 @@ TEST_F(OutputPortTest, AMessageLongerThanHalfTheMemoryGoesOutAsItComes) {
   std::string middle = "22";
   for (std::size_t i = 1; i < kSysExPieceSize; ++i) middle += " 22";
   ASSERT_TRUE(Add(piece));
-  const std::size_t pieces = OutputPort::kSlots / 2 + 8;
+  const std::size_t pieces = OutputPort::kBytes / kSysExPieceSize / 2 + 8;
   for (std::size_t i = 1; i < pieces; ++i) ASSERT_TRUE(Add(middle)) << i;
   Settle();
   // Past half the memory every piece goes out as it comes, before the end.

@@ -21,6 +21,7 @@ class StartUpTest : public StandInTest {
     int exitCode = -1;
     std::thread ui([&] {
       char commandLine[] = "";
+      standin::MarkUserInterfaceThread();
       exitCode = WinMain(nullptr, nullptr, commandLine, SW_SHOWDEFAULT);
       standin::ProgramEnded();
     });

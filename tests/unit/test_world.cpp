@@ -5,7 +5,10 @@
 #include <fstream>
 #include <sstream>
 
-void StandInTest::SetUp() {
+// In the constructor and destructor rather than SetUp and TearDown: a
+// fixture's own members (a SpeechOutput and its thread, say) then live
+// wholly inside one fresh world.
+StandInTest::StandInTest() {
   standin::Reset();
   standin::SetTraceSink([this](const std::string& line) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -13,10 +16,14 @@ void StandInTest::SetUp() {
   });
 }
 
-void StandInTest::TearDown() {
+StandInTest::~StandInTest() {
   standin::SetTraceSink(nullptr);
   standin::Reset();
 }
+
+void StandInTest::SetUp() {}
+
+void StandInTest::TearDown() {}
 
 std::vector<std::string> StandInTest::TakeTrace() {
   standin::FlushTrace();

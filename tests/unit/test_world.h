@@ -11,6 +11,8 @@
 
 class StandInTest : public ::testing::Test {
  protected:
+  StandInTest();
+  ~StandInTest() override;
   void SetUp() override;
   void TearDown() override;
 

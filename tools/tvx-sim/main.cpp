@@ -128,6 +128,7 @@ class Simulation {
   void Start() {
     running = true;
     uiThread = std::thread([this] {
+      standin::MarkUserInterfaceThread();
       static char commandLine[] = "";
       exitCode = WinMain(nullptr, nullptr, commandLine, SW_SHOWDEFAULT);
       standin::ProgramEnded();
