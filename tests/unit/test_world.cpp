@@ -21,7 +21,8 @@ StandInTest::~StandInTest() {
   standin::Reset();
 }
 
-void StandInTest::SetUp() {}
+// What the fixture's members did while they were made is not the test's.
+void StandInTest::SetUp() { TakeTrace(); }
 
 void StandInTest::TearDown() {}
 
