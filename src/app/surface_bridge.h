@@ -14,12 +14,14 @@
 #include "app/atomic_bytes.h"
 #include "app/port_settings.h"
 #include "midi/long_message_outbox.h"
-#include "announce/reactions.h"
 #include "names/custom_names.h"
 #include "speech/speech_output.h"
-#include "surface/led_state.h"
+#include "surface/mcu_protocol.h"
 
 class SurfaceBridge;
+enum class DawChange : std::uint8_t;    // surface/leds.h
+enum class Reaction : std::uint8_t;     // announce/reactions.h
+struct NoteReactions;                   // announce/reactions.h
 
 // The function form of a MIDI input callback.
 using MidiInputCallback = void(CALLBACK*)(HMIDIIN, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
@@ -39,10 +41,6 @@ using ReceiveArea = std::array<std::uint8_t, kReceiveAreaSize>;
 // Bits of the reception state bytes.
 constexpr std::uint8_t kSysExInProgress = 0x01;
 constexpr std::uint8_t kPortClosing = 0x80;
-
-constexpr std::size_t kLcdSize = 112;
-constexpr std::size_t kTimecodeDigits = 10;
-constexpr std::size_t kAssignDigits = 2;
 
 class SurfaceBridge {
  public:
@@ -67,15 +65,19 @@ class SurfaceBridge {
   void OnDawInput(HMIDIIN handle, UINT message, DWORD_PTR param1, DWORD_PTR param2);
   void OnSurfaceInput(HMIDIIN handle, UINT message, DWORD_PTR param1, DWORD_PTR param2);
 
-  // Decoding of what the DAW sends (surface/).
+  // One short message from the DAW, already forwarded to the surface:
+  // mirrored, then what it changed is spoken (announce/daw_announcements.cpp).
   void DecodeDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+
+  // Mirroring of what the DAW sends (surface/); nothing here speaks.
+  DawChange MirrorDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
   // Stores an LCD write that arrived whole in one receive buffer. Allocates
   // nothing: it runs inside the MIDI callback.
   void UpdateLcd(const std::uint8_t* message, std::uint32_t length);
   // " " + the column's 7 upper-row characters + " " + its 7 lower-row ones;
   // positions holding 0 add nothing. Columns 1 to 8.
   std::string ColumnText(int column) const;
-  void UpdateSegmentDigit(std::uint8_t controller, std::uint8_t value);
+  DawChange UpdateSegmentDigit(std::uint8_t controller, std::uint8_t value);
   int AssignmentKey() const;
   // The custom label of an assignment-display key, or the empty text.
   const std::string& FindAssignLabel(int key) const;
@@ -129,6 +131,13 @@ class SurfaceBridge {
   LongMessageOutbox surfaceOutbox;
 
  private:
+  // Speaks an LED change the DAW sent, for the LEDs whose changes are
+  // spoken.
+  void AnnounceLed(std::uint8_t note, LedState state);
+  // Carries out one row's reaction to a note from the surface.
+  void React(Reaction reaction, const NoteReactions& row, std::uint8_t note);
+  void SayTimeModeWords() const;
+
   // The members of one input, so both inputs share one implementation.
   struct InputPort {
     HMIDIIN& handle;
@@ -146,10 +155,6 @@ class SurfaceBridge {
 
   // Handles one returned receive buffer; true when it held a whole
   // system-exclusive message (F0 ... F7) that arrived in this one buffer.
-  // Carries out one row's reaction to a note from the surface.
-  void React(Reaction reaction, const NoteReactions& row, std::uint8_t note);
-  void SayTimeModeWords() const;
-
   static bool ForwardSysEx(std::atomic<std::uint8_t>& state, UINT message, const MIDIHDR& header,
                            HMIDIOUT output, LongMessageOutbox& outbox);
 };
