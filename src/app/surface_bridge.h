@@ -87,7 +87,7 @@ class SurfaceBridge {
   // The user's label for a note, else its built-in name (announce/).
   std::string ControlName(std::uint8_t note) const;
   // Channel-strip summaries: the strips of one row whose LED is lit or
-  // flashing, and every lit button from note 50 to 115.
+  // flashing, and every lit button from flip to the rude solo LED.
   void SayStripSummary(std::uint8_t first, const char* prefix) const;
   void SayArmedChannels() const;
   void SaySoloedChannels() const;
