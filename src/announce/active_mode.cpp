@@ -2,35 +2,37 @@
 // on, the program says what the user needs to hear.
 #include "announce/reactions.h"
 #include "app/surface_bridge.h"
+#include "midi/messages.h"
+#include "surface/mcu_protocol.h"
 
 namespace {
 
-constexpr std::uint8_t kJogLedNote = 88;  // "P O": the jog wheel reads while it is lit
-constexpr std::uint8_t kLit = 127;
+// The jog wheel reads while the LED of "P O" is lit.
+constexpr std::uint8_t kJogReadsLed = kPO;
 
 using R = Reaction;
 // Channel-strip buttons, flip, edit, the automation keys and the assignment
 // keys say nothing on a press: the DAW's LED or display answer is spoken.
 constexpr NoteReactions kActiveNotes[] = {
-    {104, 111, true, R::ColumnInterrupting, R::Nothing, R::Nothing, 103, nullptr},  // fader touch
-    {32, 39, true, R::Nothing, R::ColumnInterrupting, R::Nothing, 31, nullptr},     // V-Pot push
-    {0, 31, true, R::Nothing, R::Nothing, R::Nothing, 0, nullptr},
-    {40, 45, true, R::Nothing, R::Nothing, R::Nothing, 0, nullptr},
-    {50, 51, true, R::Nothing, R::Nothing, R::Nothing, 0, nullptr},
-    {74, 74, true, R::Nothing, R::Nothing, R::Nothing, 0, nullptr},
-    {78, 78, true, R::Nothing, R::Nothing, R::Nothing, 0, nullptr},
-    {84, 89, true, R::Nothing, R::Nothing, R::Nothing, 0, nullptr},
-    {93, 95, true, R::Nothing, R::Nothing, R::Nothing, 0, nullptr},  // Stop, Play, record
-    {53, 53, true, R::Nothing, R::ModeWordsThenTimecode, R::Nothing, 0, nullptr},
-    {76, 76, true, R::NameInterrupting, R::Nothing, R::Nothing, 0, nullptr},
-    {80, 81, true, R::NameInterrupting, R::Nothing, R::Nothing, 0, nullptr},
-    {91, 92, true, R::Nothing, R::TimecodeInterrupting, R::Nothing, 0, nullptr},  // Rewind, F F
-    {96, 96, true, R::Script, R::Nothing, R::Nothing, 0, "SayPriorLine()"},
-    {97, 97, true, R::Script, R::Nothing, R::Nothing, 0, "SayNextLine()"},
-    {98, 98, true, R::Script, R::Nothing, R::Nothing, 0, "SayPriorCharacter()"},
-    {99, 99, true, R::Script, R::Nothing, R::Nothing, 0, "SayNextCharacter()"},
-    {100, 100, true, R::Script, R::Nothing, R::Nothing, 0, "SayLine()"},
-    {0, 255, true, R::Name, R::Nothing, R::Nothing, 0, nullptr},
+    {kFaderTouch1, kFaderTouch8, true, R::ColumnInterrupting, R::Nothing, R::Nothing, nullptr},
+    {kVPotPush1, kVPotPush8, true, R::Nothing, R::ColumnInterrupting, R::Nothing, nullptr},
+    {kRecordArm1, kSelect8, true, R::Nothing, R::Nothing, R::Nothing, nullptr},
+    {kAssignable1, kDynamics, true, R::Nothing, R::Nothing, R::Nothing, nullptr},
+    {kFlip, kEdit, true, R::Nothing, R::Nothing, R::Nothing, nullptr},
+    {kReadOff, kReadOff, true, R::Nothing, R::Nothing, R::Nothing, nullptr},
+    {kTouch, kTouch, true, R::Nothing, R::Nothing, R::Nothing, nullptr},
+    {kLessThanFrom, kLoop, true, R::Nothing, R::Nothing, R::Nothing, nullptr},
+    {kStop, kRecord, true, R::Nothing, R::Nothing, R::Nothing, nullptr},
+    {kSmpteBeats, kSmpteBeats, true, R::Nothing, R::ModeWordsThenTimecode, R::Nothing, nullptr},
+    {kUndo, kUndo, true, R::NameInterrupting, R::Nothing, R::Nothing, nullptr},
+    {kFaderGroup, kClearSolo, true, R::NameInterrupting, R::Nothing, R::Nothing, nullptr},
+    {kRewind, kFastForward, true, R::Nothing, R::TimecodeInterrupting, R::Nothing, nullptr},
+    {kUpArrow, kUpArrow, true, R::Script, R::Nothing, R::Nothing, "SayPriorLine()"},
+    {kDownArrow, kDownArrow, true, R::Script, R::Nothing, R::Nothing, "SayNextLine()"},
+    {kLeftArrow, kLeftArrow, true, R::Script, R::Nothing, R::Nothing, "SayPriorCharacter()"},
+    {kRightArrow, kRightArrow, true, R::Script, R::Nothing, R::Nothing, "SayNextCharacter()"},
+    {kZoom, kZoom, true, R::Script, R::Nothing, R::Nothing, "SayLine()"},
+    {kAnyNoteFirst, kAnyNoteLast, true, R::Name, R::Nothing, R::Nothing, nullptr},
 };
 
 }  // namespace
@@ -38,9 +40,9 @@ constexpr NoteReactions kActiveNotes[] = {
 void SurfaceBridge::AnnounceActive(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   if (status == kControlChange) {
     if (data1 == kJogWheel) {
-      if (ledStates.Load(kJogLedNote) == kLit) speech.RunReaderScript("SayWindowPromptAndText()");
-    } else if (data1 >= kFirstVPot && data1 <= kLastVPot) {
-      speech.Say(ColumnText(data1 - kFirstVPot + 1), true);
+      if (ledStates.Load(kJogReadsLed) == kLedLit) speech.RunReaderScript("SayWindowPromptAndText()");
+    } else if (IsVPot(data1)) {
+      speech.Say(ColumnText(StripOf(data1, kVPot1)), true);
     }
     return;
   }

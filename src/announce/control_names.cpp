@@ -1,85 +1,95 @@
 #include "announce/control_names.h"
 
 #include "app/surface_bridge.h"
+#include "surface/mcu_protocol.h"
 
 namespace {
 
-constexpr int kNoNumber = 1000;
-
-// One row per range of notes: the name, and where numbered, the number
-// appended to it is note + numberShift.
-struct NameRange {
+// The strip rows and the function keys: the name, then (where numbered) the
+// note's place in the row, from 1.
+struct NamedRow {
   std::uint8_t first;
   std::uint8_t last;
   const char* name;
-  int numberShift;
+  bool numbered;
 };
-constexpr NameRange kBuiltInNames[] = {
-    {0, 7, "Record Arm ", 1},
-    {8, 15, "solo ", -7},
-    {16, 23, " mute ", -15},
-    {24, 31, " select ", -23},
-    {32, 39, " ", kNoNumber},  // the V-Pot push switches
-    {40, 40, "Assignable 1", kNoNumber},
-    {41, 41, "Assignable 2", kNoNumber},
-    {42, 42, "Pan", kNoNumber},
-    {43, 43, "Plug Ins", kNoNumber},
-    {44, 44, "E Q", kNoNumber},
-    {45, 45, "dynamics", kNoNumber},
-    {46, 46, "Bank Left", kNoNumber},
-    {47, 47, "Bank Right", kNoNumber},
-    {48, 48, "Channel Left", kNoNumber},
-    {49, 49, "Channel Right", kNoNumber},
-    {50, 50, "flip", kNoNumber},
-    {51, 51, "edit", kNoNumber},
-    {52, 52, "Name/Value", kNoNumber},
-    {53, 53, "SMPTE/Beats", kNoNumber},
-    {54, 69, "Function ", -53},
-    {70, 70, "M3/Control", kNoNumber},
-    {71, 71, "M2/Option", kNoNumber},
-    {72, 72, "M4/Alt/Snapshot", kNoNumber},
-    {73, 73, "M1/Shift", kNoNumber},
-    {74, 74, "Read/Off", kNoNumber},
-    {75, 75, "Write", kNoNumber},
-    {76, 76, "Undo", kNoNumber},
-    {77, 77, "Save", kNoNumber},
-    {78, 78, "Touch", kNoNumber},
-    {79, 79, "Redo", kNoNumber},
-    {80, 80, "Fader Group", kNoNumber},
-    {81, 81, "Clear Solo", kNoNumber},
-    {82, 82, "Marker", kNoNumber},
-    {83, 83, "Mixer", kNoNumber},
-    {84, 84, "Less Than From", kNoNumber},
-    {85, 85, "From Greater Than", kNoNumber},
-    {86, 86, "End", kNoNumber},
-    {87, 87, "P I", kNoNumber},
-    {88, 88, "P O", kNoNumber},
-    {89, 89, "Loop", kNoNumber},
-    {90, 90, "Home", kNoNumber},
-    {91, 91, "Rewind", kNoNumber},
-    {92, 92, "F F", kNoNumber},
-    {93, 93, "Stop", kNoNumber},
-    {94, 94, "Play", kNoNumber},
-    {95, 95, "record", kNoNumber},
-    {96, 96, "Up Arrow", kNoNumber},
-    {97, 97, "Down Arrow", kNoNumber},
-    {98, 98, "Left Arrow", kNoNumber},
-    {99, 99, "Right Arrow", kNoNumber},
-    {100, 100, "zoom", kNoNumber},
-    {101, 101, "scrub", kNoNumber},
-    {102, 255, " unknown ", 0},
+constexpr NamedRow kNamedRows[] = {
+    {kRecordArm1, kRecordArm8, "Record Arm ", true},
+    {kSolo1, kSolo8, "solo ", true},
+    {kMute1, kMute8, " mute ", true},
+    {kSelect1, kSelect8, " select ", true},
+    {kVPotPush1, kVPotPush8, " ", false},
+    {kFunction1, kFunction16, "Function ", true},
+};
+
+struct NamedButton {
+  std::uint8_t note;
+  const char* name;
+};
+constexpr NamedButton kNamedButtons[] = {
+    {kAssignable1, "Assignable 1"},
+    {kAssignable2, "Assignable 2"},
+    {kPan, "Pan"},
+    {kPlugIns, "Plug Ins"},
+    {kEq, "E Q"},
+    {kDynamics, "dynamics"},
+    {kBankLeft, "Bank Left"},
+    {kBankRight, "Bank Right"},
+    {kChannelLeft, "Channel Left"},
+    {kChannelRight, "Channel Right"},
+    {kFlip, "flip"},
+    {kEdit, "edit"},
+    {kNameValue, "Name/Value"},
+    {kSmpteBeats, "SMPTE/Beats"},
+    {kM3Control, "M3/Control"},
+    {kM2Option, "M2/Option"},
+    {kM4AltSnapshot, "M4/Alt/Snapshot"},
+    {kM1Shift, "M1/Shift"},
+    {kReadOff, "Read/Off"},
+    {kWrite, "Write"},
+    {kUndo, "Undo"},
+    {kSave, "Save"},
+    {kTouch, "Touch"},
+    {kRedo, "Redo"},
+    {kFaderGroup, "Fader Group"},
+    {kClearSolo, "Clear Solo"},
+    {kMarker, "Marker"},
+    {kMixer, "Mixer"},
+    {kLessThanFrom, "Less Than From"},
+    {kFromGreaterThan, "From Greater Than"},
+    {kEnd, "End"},
+    {kPI, "P I"},
+    {kPO, "P O"},
+    {kLoop, "Loop"},
+    {kHome, "Home"},
+    {kRewind, "Rewind"},
+    {kFastForward, "F F"},
+    {kStop, "Stop"},
+    {kPlay, "Play"},
+    {kRecord, "record"},
+    {kUpArrow, "Up Arrow"},
+    {kDownArrow, "Down Arrow"},
+    {kLeftArrow, "Left Arrow"},
+    {kRightArrow, "Right Arrow"},
+    {kZoom, "zoom"},
+    {kScrub, "scrub"},
 };
 
 }  // namespace
 
 std::string BuiltInControlName(std::uint8_t note) {
-  for (const NameRange& range : kBuiltInNames) {
-    if (note < range.first || note > range.last) continue;
-    std::string name = range.name;
-    if (range.numberShift != kNoNumber) name += std::to_string(note + range.numberShift);
+  for (const NamedRow& row : kNamedRows) {
+    if (note < row.first || note > row.last) continue;
+    std::string name = row.name;
+    if (row.numbered) name += std::to_string(note - row.first + 1);
     return name;
   }
-  return " ";
+  for (const NamedButton& button : kNamedButtons) {
+    if (button.note == note) return button.name;
+  }
+  // The fader-touch sensors and the LEDs without a button are named this way
+  // too.
+  return " unknown " + std::to_string(note);
 }
 
 std::string SurfaceBridge::ControlName(std::uint8_t note) const {

@@ -3,48 +3,47 @@
 #include "announce/reactions.h"
 #include "app/surface_bridge.h"
 #include "midi/messages.h"
+#include "surface/mcu_protocol.h"
 
 namespace {
 
 // Hold M3/Control and press Stop to switch between active mode and ID mode.
-constexpr std::uint8_t kModeKey = 70;
-constexpr std::uint8_t kToggleKey = 93;
-constexpr std::uint8_t kPress = 127;
-constexpr std::uint8_t kRelease = 0;
+constexpr std::uint8_t kModeKey = kM3Control;
+constexpr std::uint8_t kToggleKey = kStop;
 
 using R = Reaction;
 constexpr NoteReactions kIdNotes[] = {
-    {104, 111, false, R::Column, R::Nothing, R::Nothing, 103, nullptr},  // fader touch
-    {32, 39, false, R::Name, R::Column, R::Column, 31, nullptr},         // V-Pot push
-    {0, 7, false, R::NameThenArmed, R::Nothing, R::Nothing, 0, nullptr},
-    {8, 15, false, R::NameThenSoloed, R::Nothing, R::Nothing, 0, nullptr},
-    {16, 23, false, R::NameThenMuted, R::Nothing, R::Nothing, 0, nullptr},
-    {24, 31, false, R::NameThenSelected, R::Nothing, R::Nothing, 0, nullptr},
+    {kFaderTouch1, kFaderTouch8, false, R::Column, R::Nothing, R::Nothing, nullptr},
+    {kVPotPush1, kVPotPush8, false, R::Name, R::Column, R::Column, nullptr},
+    {kRecordArm1, kRecordArm8, false, R::NameThenArmed, R::Nothing, R::Nothing, nullptr},
+    {kSolo1, kSolo8, false, R::NameThenSoloed, R::Nothing, R::Nothing, nullptr},
+    {kMute1, kMute8, false, R::NameThenMuted, R::Nothing, R::Nothing, nullptr},
+    {kSelect1, kSelect8, false, R::NameThenSelected, R::Nothing, R::Nothing, nullptr},
     // Assignment, bank and channel keys, Undo, Fader Group, Clear Solo act.
-    {40, 49, true, R::Name, R::Nothing, R::Nothing, 0, nullptr},
-    {76, 76, true, R::Name, R::Nothing, R::Nothing, 0, nullptr},
-    {80, 81, true, R::Name, R::Nothing, R::Nothing, 0, nullptr},
-    {50, 51, false, R::Name, R::LedWordOfNote, R::LedWordOfNote, 0, nullptr},
-    {74, 74, false, R::Name, R::LedWordOfNote, R::LedWordOfNote, 0, nullptr},
-    {78, 78, false, R::Name, R::LedWordOfNote, R::LedWordOfNote, 0, nullptr},
-    {84, 89, false, R::Name, R::LedWordOfNote, R::LedWordOfNote, 0, nullptr},
-    {101, 101, false, R::Name, R::LedWordOfNote, R::LedWordOfNote, 0, nullptr},
-    {53, 53, true, R::Nothing, R::NameThenModeWords, R::Nothing, 0, nullptr},  // SMPTE/Beats
-    {91, 92, true, R::NameInterrupting, R::Timecode, R::Timecode, 0, nullptr},  // Rewind, F F
-    {94, 94, false, R::Timecode, R::Nothing, R::Nothing, 0, nullptr},           // Play
-    {95, 95, false, R::AssignmentThenLitButtons, R::Nothing, R::Nothing, 0, nullptr},  // record
-    {0, 255, false, R::Name, R::Nothing, R::Nothing, 0, nullptr},
+    {kAssignable1, kChannelRight, true, R::Name, R::Nothing, R::Nothing, nullptr},
+    {kUndo, kUndo, true, R::Name, R::Nothing, R::Nothing, nullptr},
+    {kFaderGroup, kClearSolo, true, R::Name, R::Nothing, R::Nothing, nullptr},
+    {kFlip, kEdit, false, R::Name, R::LedWordOfNote, R::LedWordOfNote, nullptr},
+    {kReadOff, kReadOff, false, R::Name, R::LedWordOfNote, R::LedWordOfNote, nullptr},
+    {kTouch, kTouch, false, R::Name, R::LedWordOfNote, R::LedWordOfNote, nullptr},
+    {kLessThanFrom, kLoop, false, R::Name, R::LedWordOfNote, R::LedWordOfNote, nullptr},
+    {kScrub, kScrub, false, R::Name, R::LedWordOfNote, R::LedWordOfNote, nullptr},
+    {kSmpteBeats, kSmpteBeats, true, R::Nothing, R::NameThenModeWords, R::Nothing, nullptr},
+    {kRewind, kFastForward, true, R::NameInterrupting, R::Timecode, R::Timecode, nullptr},
+    {kPlay, kPlay, false, R::Timecode, R::Nothing, R::Nothing, nullptr},
+    {kRecord, kRecord, false, R::AssignmentThenLitButtons, R::Nothing, R::Nothing, nullptr},
+    {kAnyNoteFirst, kAnyNoteLast, false, R::Name, R::Nothing, R::Nothing, nullptr},
 };
 
 }  // namespace
 
 bool SurfaceBridge::HandleModeSwitch(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   if (status != kNoteOn) return false;
-  if (data2 == kRelease) {
+  if (data2 == kReleased) {
     if (data1 == kModeKey) modeKeyHeld = false;
     return false;
   }
-  if (data2 != kPress) return false;
+  if (data2 != kPressed) return false;
   if (data1 == kModeKey) modeKeyHeld = true;
   if (!modeKeyHeld || data1 != kToggleKey) return false;
   idMode = !idMode;
@@ -59,7 +58,7 @@ void SurfaceBridge::AnnounceIdMode(std::uint8_t status, std::uint8_t data1, std:
   const MidiShortMessage message(status, data1, data2);
   if (status == kControlChange) {
     message.Send(DawOutHandle());
-    if (data1 >= kFirstVPot && data1 <= kLastVPot) speech.Say(ColumnText(data1 - kFirstVPot + 1), true);
+    if (IsVPot(data1)) speech.Say(ColumnText(StripOf(data1, kVPot1)), true);
     return;
   }
   if (status != kNoteOn) return;

@@ -2,21 +2,15 @@
 
 #include "app/surface_bridge.h"
 #include "surface/leds.h"
-
-namespace {
-
-constexpr std::uint8_t kSmpteLedNote = 113;
-constexpr std::uint8_t kBeatsLedNote = 114;
-
-}  // namespace
+#include "surface/mcu_protocol.h"
 
 void SurfaceBridge::SayTimeModeWords() const {
-  if (ledStates.Load(kSmpteLedNote) != 0) speech.Say("S M P T E ");
-  if (ledStates.Load(kBeatsLedNote) != 0) speech.Say("Beats ");
+  if (ledStates.Load(kSmpteLed) != kLedOff) speech.Say("S M P T E ");
+  if (ledStates.Load(kBeatsLed) != kLedOff) speech.Say("Beats ");
 }
 
 void SurfaceBridge::React(Reaction reaction, const NoteReactions& row, std::uint8_t note) {
-  const int channel = note - row.columnBase;
+  const int channel = StripOf(note, row.first);
   switch (reaction) {
     case Reaction::Nothing: return;
     case Reaction::Name: speech.Say(ControlName(note)); return;

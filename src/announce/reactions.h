@@ -1,13 +1,12 @@
 // What a control on the surface says, as data: each mode has a table with a
 // row per range of notes, and one small routine picks the row and carries
-// out its reaction to a press (velocity 127), a release (0) or any other
-// velocity.
+// out its reaction to a press, a release or any other velocity.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "midi/messages.h"
+#include "surface/mcu_protocol.h"
 
 enum class Reaction : std::uint8_t {
   Nothing,
@@ -29,15 +28,18 @@ enum class Reaction : std::uint8_t {
 };
 
 struct NoteReactions {
-  std::uint8_t first;
+  std::uint8_t first;        // for Column: channel 1's note of a strip row
   std::uint8_t last;
   bool sentToDaw;            // ID mode only: the message still reaches the DAW
   Reaction onPress;
   Reaction onRelease;
   Reaction onOther;
-  std::uint8_t columnBase;   // for Column: channel = note - columnBase
   const char* script;        // for Script
 };
+
+// The last row of every table: every note no row before it holds.
+constexpr std::uint8_t kAnyNoteFirst = 0;
+constexpr std::uint8_t kAnyNoteLast = 255;
 
 // The row for a note: the first whose range holds it.
 template <std::size_t N>
@@ -49,11 +51,9 @@ const NoteReactions& FindReactions(const NoteReactions (&table)[N], std::uint8_t
 }
 
 inline Reaction ReactionFor(const NoteReactions& row, std::uint8_t velocity) {
-  if (velocity == 127) return row.onPress;
-  if (velocity == 0) return row.onRelease;
+  if (velocity == kPressed) return row.onPress;
+  if (velocity == kReleased) return row.onRelease;
   return row.onOther;
 }
 
-constexpr std::uint8_t kFirstVPot = 16;  // controllers 16..23: V-Pots of channels 1..8
-constexpr std::uint8_t kLastVPot = 23;
-constexpr std::uint8_t kJogWheel = 60;
+inline bool IsVPot(std::uint8_t controller) { return controller >= kVPot1 && controller <= kVPot8; }

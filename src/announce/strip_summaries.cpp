@@ -4,19 +4,16 @@
 
 #include "app/surface_bridge.h"
 #include "surface/leds.h"
+#include "surface/mcu_protocol.h"
 
 namespace {
 
-constexpr std::uint8_t kFirstArmNote = 0;
-constexpr std::uint8_t kFirstSoloNote = 8;
-constexpr std::uint8_t kFirstMuteNote = 16;
-constexpr std::uint8_t kFirstSelectNote = 24;
-constexpr int kStrips = 8;
-constexpr std::uint8_t kFirstListedButton = 50;
-constexpr std::uint8_t kLastListedButton = 115;
+// The lit-buttons summary lists every LED from flip to rude solo.
+constexpr std::uint8_t kFirstListedButton = kFlip;
+constexpr std::uint8_t kLastListedButton = kRudeSoloLed;
 
 // Lit or flashing; any other value counts as off.
-bool IsOn(LedState state) { return state == 127 || state == 1; }
+bool IsOn(LedState state) { return state == kLedLit || state == kLedFlashing; }
 
 }  // namespace
 
@@ -35,10 +32,10 @@ void SurfaceBridge::SayStripSummary(std::uint8_t first, const char* prefix) cons
   speech.Say(text);
 }
 
-void SurfaceBridge::SayArmedChannels() const { SayStripSummary(kFirstArmNote, "armed "); }
-void SurfaceBridge::SaySoloedChannels() const { SayStripSummary(kFirstSoloNote, "soloed "); }
-void SurfaceBridge::SayMutedChannels() const { SayStripSummary(kFirstMuteNote, "muted "); }
-void SurfaceBridge::SaySelectedChannels() const { SayStripSummary(kFirstSelectNote, "selected "); }
+void SurfaceBridge::SayArmedChannels() const { SayStripSummary(kRecordArm1, "armed "); }
+void SurfaceBridge::SaySoloedChannels() const { SayStripSummary(kSolo1, "soloed "); }
+void SurfaceBridge::SayMutedChannels() const { SayStripSummary(kMute1, "muted "); }
+void SurfaceBridge::SaySelectedChannels() const { SayStripSummary(kSelect1, "selected "); }
 
 void SurfaceBridge::SayLitButtons() const {
   for (int note = kFirstListedButton; note <= kLastListedButton; ++note) {

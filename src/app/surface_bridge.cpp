@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "surface/mcu_protocol.h"
+
 SurfaceBridge* theBridge = nullptr;
 std::string programFolder;
 
@@ -10,7 +12,6 @@ namespace {
 // The LCD before the DAW has written anything: 1A everywhere except the last
 // position of each row, which holds 0.
 constexpr std::uint8_t kLcdUnwritten = 0x1A;
-constexpr std::size_t kLcdRowLength = 56;
 
 }  // namespace
 

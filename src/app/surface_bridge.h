@@ -15,14 +15,13 @@
 #include "app/port_settings.h"
 #include "midi/input_port.h"
 #include "midi/output_port.h"
-#include "announce/reactions.h"
 #include "names/custom_names.h"
 #include "speech/speech_output.h"
-#include "surface/led_state.h"
+#include "surface/mcu_protocol.h"
 
-constexpr std::size_t kLcdSize = 112;
-constexpr std::size_t kTimecodeDigits = 10;
-constexpr std::size_t kAssignDigits = 2;
+enum class DawChange : std::uint8_t;    // surface/leds.h
+enum class Reaction : std::uint8_t;     // announce/reactions.h
+struct NoteReactions;                   // announce/reactions.h
 
 class SurfaceBridge {
  public:
@@ -53,15 +52,19 @@ class SurfaceBridge {
   void OnDawInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2);
   void OnSurfaceInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2);
 
-  // Decoding of what the DAW sends (surface/).
+  // One short message from the DAW, already forwarded to the surface:
+  // mirrored, then what it changed is spoken (announce/daw_announcements.cpp).
   void DecodeDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+
+  // Mirroring of what the DAW sends (surface/); nothing here speaks.
+  DawChange MirrorDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
   // Stores an LCD write that arrived whole in one receive buffer. Allocates
   // nothing: it runs inside the MIDI callback.
   void UpdateLcd(const std::uint8_t* message, std::uint32_t length);
   // " " + the column's 7 upper-row characters + " " + its 7 lower-row ones;
   // positions holding 0 add nothing. Columns 1 to 8.
   std::string ColumnText(int column) const;
-  void UpdateSegmentDigit(std::uint8_t controller, std::uint8_t value);
+  DawChange UpdateSegmentDigit(std::uint8_t controller, std::uint8_t value);
   int AssignmentKey() const;
   // The custom label of an assignment-display key, or the empty text.
   const std::string& FindAssignLabel(int key) const;
@@ -71,7 +74,7 @@ class SurfaceBridge {
   // The user's label for a note, else its built-in name (announce/).
   std::string ControlName(std::uint8_t note) const;
   // Channel-strip summaries: the strips of one row whose LED is lit or
-  // flashing, and every lit button from note 50 to 115.
+  // flashing, and every lit button from flip to the rude solo LED.
   void SayStripSummary(std::uint8_t first, const char* prefix) const;
   void SayArmedChannels() const;
   void SaySoloedChannels() const;
@@ -115,6 +118,9 @@ class SurfaceBridge {
   // that arrived whole in it.
   void OnLongData(InputPort& port, UINT message, DWORD_PTR param1, OutputPort* output, bool fromDaw);
 
+  // Speaks an LED change the DAW sent, for the LEDs whose changes are
+  // spoken.
+  void AnnounceLed(std::uint8_t note, LedState state);
   // Carries out one row's reaction to a note from the surface.
   void React(Reaction reaction, const NoteReactions& row, std::uint8_t note);
   void SayTimeModeWords() const;

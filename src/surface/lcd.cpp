@@ -3,29 +3,28 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "app/surface_bridge.h"
+#include "surface/mcu_protocol.h"
 
 namespace {
 
-constexpr std::uint8_t kLcdHeader[] = {0xF0, 0x00, 0x00, 0x66};
-constexpr std::uint8_t kLcdCommand = 0x12;
-constexpr std::size_t kOffsetIndex = 6;
-constexpr std::size_t kTextIndex = 7;
-
-bool IsLcdDevice(std::uint8_t device) { return device == 0x14 || device == 0x15; }
+bool IsLcdDevice(std::uint8_t device) {
+  return std::find(std::begin(kLcdDevices), std::end(kLcdDevices), device) != std::end(kLcdDevices);
+}
 
 }  // namespace
 
 int LcdWriteOffset(const std::uint8_t* message, std::uint32_t length) {
   // The offset byte must come before the closing F7.
-  if (length < kTextIndex + 1) return -1;
-  for (std::size_t i = 0; i < sizeof(kLcdHeader); ++i) {
-    if (message[i] != kLcdHeader[i]) return -1;
+  if (length < kLcdTextIndex + 1) return -1;
+  if (!std::equal(std::begin(kLcdHeader), std::end(kLcdHeader), message)) return -1;
+  if (!IsLcdDevice(message[kLcdDeviceIndex]) || message[kLcdCommandIndex] != kLcdWriteCommand) {
+    return -1;
   }
-  if (!IsLcdDevice(message[4]) || message[5] != kLcdCommand) return -1;
-  return message[kOffsetIndex];
+  return message[kLcdOffsetIndex];
 }
 
 void SurfaceBridge::UpdateLcd(const std::uint8_t* message, std::uint32_t length) {
@@ -33,20 +32,20 @@ void SurfaceBridge::UpdateLcd(const std::uint8_t* message, std::uint32_t length)
   if (offset < 0) return;
   // The text runs up to the closing F7; what would fall past the lower row is
   // dropped.
-  const std::size_t textLength = length - 1 - kTextIndex;
+  const std::size_t textLength = length - 1 - kLcdTextIndex;
   const auto first = static_cast<std::size_t>(offset);
   if (first >= kLcdSize) return;
-  lcdRows.StoreRange(first, message + kTextIndex, std::min(textLength, kLcdSize - first));
+  lcdRows.StoreRange(first, message + kLcdTextIndex, std::min(textLength, kLcdSize - first));
 }
 
 std::string SurfaceBridge::ColumnText(int column) const {
-  if (column < 1 || column > kLcdColumns) {
+  if (column < 1 || column > kStrips) {
     speech.ShowBox("Invalid column number", "Error!", MB_OK | MB_ICONWARNING);
     return "Invalid column number";
   }
   const std::size_t base = static_cast<std::size_t>(column - 1) * kLcdColumnWidth;
   std::string text;
-  for (std::size_t row = 0; row < 2; ++row) {
+  for (std::size_t row = 0; row < kLcdRows; ++row) {
     text += ' ';
     for (std::size_t i = 0; i < kLcdColumnWidth; ++i) {
       // A position holding 0 is empty and adds nothing.

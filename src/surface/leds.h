@@ -1,7 +1,17 @@
-// The button LEDs as the DAW sets them with Note On on channel 1.
+// The button LEDs as the DAW sets them with Note On on channel 1, and the
+// decoding of every short message the DAW sends towards the surface.
 #pragma once
 
 #include <cstdint>
+
+// What one short message from the DAW changed in the mirrors, so that the
+// announcing side knows what to speak without decoding the message again.
+enum class DawChange : std::uint8_t {
+  Nothing,
+  Led,              // the LED of note data1 now holds data2
+  TimecodeDigit,
+  AssignmentDigit,
+};
 
 // " off", " flashing", " lit", or " unknown " for any other value.
 const char* LedWord(std::uint8_t value);

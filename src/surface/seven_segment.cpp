@@ -1,13 +1,10 @@
 #include "surface/seven_segment.h"
 
 #include "app/surface_bridge.h"
+#include "surface/leds.h"
+#include "surface/mcu_protocol.h"
 
 namespace {
-
-constexpr std::uint8_t kFirstTimecodeController = 0x40;
-constexpr std::uint8_t kLastTimecodeController = 0x49;
-constexpr std::uint8_t kAssignHighController = 0x4B;
-constexpr std::uint8_t kAssignLowController = 0x4A;
 
 // How each range of character codes is spoken: before, then (unless
 // kNoCharacter) the character code + shift, then (if withNumber) the code in
@@ -49,16 +46,16 @@ std::string SegmentCharText(std::uint8_t code) {
   return " ";
 }
 
-void SurfaceBridge::UpdateSegmentDigit(std::uint8_t controller, std::uint8_t value) {
-  if (controller == kAssignHighController || controller == kAssignLowController) {
-    assignDigits.Store(controller == kAssignHighController ? 0 : 1, value);
-    // Spoken on every such message, even when the text is empty.
-    speech.Say(AssignmentText());
-    return;
+DawChange SurfaceBridge::UpdateSegmentDigit(std::uint8_t controller, std::uint8_t value) {
+  if (controller == kAssignmentHigh || controller == kAssignmentLow) {
+    assignDigits.Store(controller == kAssignmentHigh ? 0 : 1, value);
+    return DawChange::AssignmentDigit;
   }
-  if (controller >= kFirstTimecodeController && controller <= kLastTimecodeController) {
-    timecodeDigits.Store(controller - kFirstTimecodeController, value);
+  if (controller >= kTimecodeDigit1 && controller <= kTimecodeDigit10) {
+    timecodeDigits.Store(controller - kTimecodeDigit1, value);
+    return DawChange::TimecodeDigit;
   }
+  return DawChange::Nothing;
 }
 
 int SurfaceBridge::AssignmentKey() const {

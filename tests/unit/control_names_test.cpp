@@ -1,36 +1,55 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "announce/control_names.h"
 #include "app/surface_bridge.h"
 #include "test_world.h"
 
 namespace {
 
-TEST(ControlNameTest, EveryRowOfTheBuiltInTable) {
+// The notes are written as numbers, not with the protocol header's names, so
+// that a wrong number there shows here.
+TEST(ControlNameTest, NumberedRowsAtBothEndsAndTheGeneratedNames) {
   struct Case {
     int note;
     const char* name;
   };
   const Case cases[] = {
-      {0, "Record Arm 1"}, {7, "Record Arm 8"}, {8, "solo 1"}, {15, "solo 8"},
-      {16, " mute 1"}, {23, " mute 8"}, {24, " select 1"}, {31, " select 8"},
-      {32, " "}, {35, " "}, {39, " "},
-      {40, "Assignable 1"}, {41, "Assignable 2"}, {42, "Pan"}, {43, "Plug Ins"}, {44, "E Q"},
-      {45, "dynamics"}, {46, "Bank Left"}, {47, "Bank Right"}, {48, "Channel Left"},
-      {49, "Channel Right"}, {50, "flip"}, {51, "edit"}, {52, "Name/Value"}, {53, "SMPTE/Beats"},
-      {54, "Function 1"}, {61, "Function 8"}, {69, "Function 16"},
-      {70, "M3/Control"}, {71, "M2/Option"}, {72, "M4/Alt/Snapshot"}, {73, "M1/Shift"},
-      {74, "Read/Off"}, {75, "Write"}, {76, "Undo"}, {77, "Save"}, {78, "Touch"}, {79, "Redo"},
-      {80, "Fader Group"}, {81, "Clear Solo"}, {82, "Marker"}, {83, "Mixer"},
-      {84, "Less Than From"}, {85, "From Greater Than"}, {86, "End"}, {87, "P I"}, {88, "P O"},
-      {89, "Loop"}, {90, "Home"}, {91, "Rewind"}, {92, "F F"}, {93, "Stop"}, {94, "Play"},
-      {95, "record"}, {96, "Up Arrow"}, {97, "Down Arrow"}, {98, "Left Arrow"},
-      {99, "Right Arrow"}, {100, "zoom"}, {101, "scrub"},
-      {102, " unknown 102"}, {104, " unknown 104"}, {113, " unknown 113"}, {127, " unknown 127"},
-      {200, " unknown 200"}, {255, " unknown 255"},
+      {0, "Record Arm 1"}, {7, "Record Arm 8"}, {8, "solo 1"},     {15, "solo 8"},
+      {16, " mute 1"},     {23, " mute 8"},     {24, " select 1"}, {31, " select 8"},
+      {32, " "},           {39, " "},           {54, "Function 1"}, {69, "Function 16"},
+      // Past scrub, the fader-touch notes and the LEDs without a button
+      // included, every note has a generated name.
+      {102, " unknown 102"}, {104, " unknown 104"}, {113, " unknown 113"},
+      {127, " unknown 127"}, {255, " unknown 255"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BuiltInControlName(static_cast<std::uint8_t>(c.note)), c.name) << c.note;
+  }
+}
+
+TEST(ControlNameTest, EveryButtonWithANameOfItsOwn) {
+  // Runs of consecutive notes, from the note given.
+  struct Run {
+    int first;
+    std::vector<const char*> names;
+  };
+  const Run runs[] = {
+      {40, {"Assignable 1", "Assignable 2", "Pan", "Plug Ins", "E Q", "dynamics", "Bank Left",
+            "Bank Right", "Channel Left", "Channel Right", "flip", "edit", "Name/Value",
+            "SMPTE/Beats"}},
+      {70, {"M3/Control", "M2/Option", "M4/Alt/Snapshot", "M1/Shift", "Read/Off", "Write", "Undo",
+            "Save", "Touch", "Redo", "Fader Group", "Clear Solo", "Marker", "Mixer",
+            "Less Than From", "From Greater Than", "End", "P I", "P O", "Loop", "Home", "Rewind",
+            "F F", "Stop", "Play", "record", "Up Arrow", "Down Arrow", "Left Arrow",
+            "Right Arrow", "zoom", "scrub"}},
+  };
+  for (const Run& run : runs) {
+    for (std::size_t i = 0; i < run.names.size(); ++i) {
+      const int note = run.first + static_cast<int>(i);
+      EXPECT_EQ(BuiltInControlName(static_cast<std::uint8_t>(note)), run.names[i]) << note;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -93,55 +94,89 @@ constexpr SetupDialog kDawSetup{IDD_DAW_SETUP, IDM_OPTIONS_DAW_SETUP, "DAW MIDI 
 constexpr SetupDialog kButtonSetup{IDD_BUTTON_SETUP, IDM_OPTIONS_BUTTON_SETUP,
                                    "MIDI Button Setup  ", IDC_SURFACE_IN_LIST, IDC_DAW_OUT_LIST};
 
-TEST(DialogTemplateTest, BothSetupDialogsHaveTheirFormControlsAndTabOrder) {
-  for (const SetupDialog& setup : {kDawSetup, kButtonSetup}) {
-    SCOPED_TRACE(setup.title);
-    standin::DialogTemplate form;
-    ASSERT_TRUE(standin::FindDialogTemplate(setup.resource, &form));
-    EXPECT_EQ(form.title, setup.title);
-    EXPECT_EQ(form.style, kPopup | kCaption | kSysMenu | kModalFrame | kSetFont);
-    EXPECT_EQ(form.cx, 186);
-    EXPECT_EQ(form.cy, 90);
-    EXPECT_EQ(form.font, "MS Sans Serif");
-    EXPECT_EQ(form.pointSize, 8);
+standin::DialogTemplate DialogTemplateOf(int resource) {
+  standin::DialogTemplate form;
+  EXPECT_TRUE(standin::FindDialogTemplate(resource, &form)) << resource;
+  return form;
+}
 
-    // Template order is tab order; each label comes right before its list.
-    struct Expected {
-      int id;
-      const char* className;
-      const char* text;
-    };
-    const Expected expected[] = {
-        {IDC_IN_PORT_LABEL, "Static", "MIDI &In port:"}, {setup.inputList, "ListBox", ""},
-        {IDC_OUT_PORT_LABEL, "Static", "MIDI &Out port:"}, {setup.outputList, "ListBox", ""},
-        {IDOK, "Button", "OK"}, {IDCANCEL, "Button", "Cancel"}};
-    ASSERT_EQ(form.items.size(), std::size(expected));
-    for (std::size_t i = 0; i < form.items.size(); ++i) {
-      const standin::DialogItem& item = form.items[i];
-      EXPECT_EQ(item.id, expected[i].id) << i;
-      EXPECT_EQ(item.className, expected[i].className) << i;
-      EXPECT_EQ(item.text, expected[i].text) << i;
-      EXPECT_GE(item.x, 0);
-      EXPECT_GE(item.y, 0);
-      EXPECT_LE(item.x + item.cx, form.cx) << "control " << item.id << " leaves the dialog";
-      EXPECT_LE(item.y + item.cy, form.cy) << "control " << item.id << " leaves the dialog";
-    }
-    for (const standin::DialogItem& list : {form.items[1], form.items[3]}) {
-      const DWORD wanted = kBorder | kVScroll | kTabStop | kNotify | kNoIntegralHeight;
-      EXPECT_EQ(list.style & wanted, wanted) << list.id;
-      EXPECT_EQ(list.style & kSort, 0u) << list.id << ": item k + 1 must stay device k";
-    }
-    EXPECT_EQ(form.items[0].style & kStaticType, 0u) << "left-aligned";
-    EXPECT_EQ(form.items[2].style & kStaticType, 0u) << "left-aligned";
-    EXPECT_EQ(form.items[4].style & (kButtonType | kTabStop), kDefPushButton | kTabStop);
-    EXPECT_EQ(form.items[5].style & (kButtonType | kTabStop), kTabStop);
+TEST(DialogTemplateTest, TheDawSetupDialogHasItsFormControlsAndTabOrder) {
+  const standin::DialogTemplate form = DialogTemplateOf(kDawSetup.resource);
+  EXPECT_EQ(form.title, kDawSetup.title);
+  EXPECT_EQ(form.style, kPopup | kCaption | kSysMenu | kModalFrame | kSetFont);
+  EXPECT_EQ(form.cx, 186);
+  EXPECT_EQ(form.cy, 90);
+  EXPECT_EQ(form.font, "MS Sans Serif");
+  EXPECT_EQ(form.pointSize, 8);
+
+  // Template order is tab order; each label comes right before its list.
+  struct Expected {
+    int id;
+    const char* className;
+    const char* text;
+  };
+  const Expected expected[] = {
+      {IDC_IN_PORT_LABEL, "Static", "MIDI &In port:"}, {kDawSetup.inputList, "ListBox", ""},
+      {IDC_OUT_PORT_LABEL, "Static", "MIDI &Out port:"}, {kDawSetup.outputList, "ListBox", ""},
+      {IDOK, "Button", "OK"}, {IDCANCEL, "Button", "Cancel"}};
+  ASSERT_EQ(form.items.size(), std::size(expected));
+  for (std::size_t i = 0; i < form.items.size(); ++i) {
+    const standin::DialogItem& item = form.items[i];
+    EXPECT_EQ(item.id, expected[i].id) << i;
+    EXPECT_EQ(item.className, expected[i].className) << i;
+    EXPECT_EQ(item.text, expected[i].text) << i;
+    EXPECT_GE(item.x, 0);
+    EXPECT_GE(item.y, 0);
+    EXPECT_LE(item.x + item.cx, form.cx) << "control " << item.id << " leaves the dialog";
+    EXPECT_LE(item.y + item.cy, form.cy) << "control " << item.id << " leaves the dialog";
+  }
+  for (const standin::DialogItem& list : {form.items[1], form.items[3]}) {
+    const DWORD wanted = kBorder | kVScroll | kTabStop | kNotify | kNoIntegralHeight;
+    EXPECT_EQ(list.style & wanted, wanted) << list.id;
+    EXPECT_EQ(list.style & kSort, 0u) << list.id << ": item k + 1 must stay device k";
+  }
+  EXPECT_EQ(form.items[0].style & kStaticType, 0u) << "left-aligned";
+  EXPECT_EQ(form.items[2].style & kStaticType, 0u) << "left-aligned";
+  EXPECT_EQ(form.items[4].style & (kButtonType | kTabStop), kDefPushButton | kTabStop);
+  EXPECT_EQ(form.items[5].style & (kButtonType | kTabStop), kTabStop);
+}
+
+// The two setup dialogs share one layout: the button setup dialog is checked
+// against the DAW setup dialog as the compiled resources hold it, every
+// style and position included, so neither can drift from the other.
+TEST(DialogTemplateTest, TheButtonSetupDialogIsTheDawSetupLayoutWithItsOwnTitleAndLists) {
+  const standin::DialogTemplate daw = DialogTemplateOf(kDawSetup.resource);
+  const standin::DialogTemplate button = DialogTemplateOf(kButtonSetup.resource);
+  EXPECT_EQ(button.title, kButtonSetup.title);
+  EXPECT_EQ(button.style, daw.style);
+  EXPECT_EQ(button.cx, daw.cx);
+  EXPECT_EQ(button.cy, daw.cy);
+  EXPECT_EQ(button.font, daw.font);
+  EXPECT_EQ(button.pointSize, daw.pointSize);
+  ASSERT_EQ(button.items.size(), daw.items.size());
+  const auto ownId = [](int dawId) {
+    if (dawId == kDawSetup.inputList) return kButtonSetup.inputList;
+    if (dawId == kDawSetup.outputList) return kButtonSetup.outputList;
+    return dawId;
+  };
+  for (std::size_t i = 0; i < daw.items.size(); ++i) {
+    const standin::DialogItem& mine = button.items[i];
+    const standin::DialogItem& theirs = daw.items[i];
+    EXPECT_EQ(mine.id, ownId(theirs.id)) << i;
+    EXPECT_EQ(mine.className, theirs.className) << i;
+    EXPECT_EQ(mine.text, theirs.text) << i;
+    EXPECT_EQ(mine.style, theirs.style) << i;
+    EXPECT_EQ((std::array<short, 4>{mine.x, mine.y, mine.cx, mine.cy}),
+              (std::array<short, 4>{theirs.x, theirs.y, theirs.cx, theirs.cy}))
+        << i;
   }
 }
 
 TEST(DialogTemplateTest, TheAboutBoxClosesWithAnOkButtonOfIdOne) {
-  standin::DialogTemplate form;
-  ASSERT_TRUE(standin::FindDialogTemplate(IDD_ABOUT, &form));
+  const standin::DialogTemplate form = DialogTemplateOf(IDD_ABOUT);
   EXPECT_EQ(form.title, "About Tallyvox Lite");
+  // A modal frame like the setup dialogs'.
+  EXPECT_EQ(form.style, DialogTemplateOf(kDawSetup.resource).style);
   std::vector<std::string> texts;
   int okButtons = 0;
   for (const standin::DialogItem& item : form.items) {

@@ -178,6 +178,37 @@ TEST_F(SurfaceTest, FindAssignLabelTakesTheLastOfDuplicateCodes) {
   EXPECT_EQ(bridge.AssignmentText(), "Blank");
 }
 
+// The mirrors only store; what the DAW's messages make the program say is
+// decided from what the mirroring reports.
+TEST_F(SurfaceTest, MirroringReportsWhatChangedAndSpeaksNothing) {
+  standin::Readers readers;
+  readers.jaws = true;
+  standin::SetReaders(readers);
+  bridge.buttonLabels[0] = "Drums";
+  struct Case {
+    std::uint8_t status, data1, data2;
+    DawChange change;
+  };
+  const Case cases[] = {
+      {0x90, 0x00, 0x7F, DawChange::Led},          {0x90, 0x73, 0x01, DawChange::Led},
+      {0x90, 0x7F, 0x40, DawChange::Led},          {0x90, 0x80, 0x7F, DawChange::Nothing},
+      {0xB0, 0x40, 0x30, DawChange::TimecodeDigit}, {0xB0, 0x49, 0x31, DawChange::TimecodeDigit},
+      {0xB0, 0x4A, 0x0E, DawChange::AssignmentDigit}, {0xB0, 0x4B, 0x10, DawChange::AssignmentDigit},
+      {0xB0, 0x3F, 0x05, DawChange::Nothing},      {0xB0, 0x4C, 0x05, DawChange::Nothing},
+      {0x91, 0x00, 0x7F, DawChange::Nothing},      {0xE0, 0x00, 0x40, DawChange::Nothing},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bridge.MirrorDawMessage(c.status, c.data1, c.data2), c.change)
+        << HexText({c.status, c.data1, c.data2});
+  }
+  EXPECT_TRUE(TakeTrace().empty());
+  EXPECT_EQ(bridge.ledStates.Load(0x00), 0x7F);
+  EXPECT_EQ(bridge.ledStates.Load(0x73), 0x01);
+  EXPECT_EQ(bridge.ledStates.Load(0x7F), 0x40);
+  EXPECT_EQ(bridge.TimecodeText(), "1" + std::string(10, ' ') + "0 ");
+  EXPECT_EQ(bridge.AssignmentKey(), 256 * 17 + 15);
+}
+
 TEST_F(SurfaceTest, OnlyChannelOneNoteOnAndControlChangeAreDecoded) {
   standin::Readers readers;
   readers.jaws = true;
