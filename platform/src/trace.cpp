@@ -89,6 +89,8 @@ void Reset() {
   detail::ResetKernel32();
   detail::ResetSayTools();
   detail::ResetXmlLite();
+  detail::ResetLibraries();
+  detail::ResetAutomationObjects();
 }
 
 }  // namespace standin

@@ -5,25 +5,22 @@
 
 #include <string>
 
-#include "speech/reader_libraries.h"
+#include "speech/jaws.h"
+#include "speech/nvda.h"
+#include "speech/sapi.h"
+#include "speech/speech_server.h"
 
 namespace {
 
-// JAWS has shown its main window under "JFWUI2" for years; older releases
-// use "JFW". Either one means JAWS is running.
-constexpr const char* kJawsWindowClasses[] = {"JFW", "JFWUI2"};
 constexpr const char* kWindowEyesClass = "GWMExternalControl";
 constexpr const char* kWindowEyesTitle = "External Control";
 
-std::basic_string<WCHAR> ToWide(const std::string& text) {
-  const int length = static_cast<int>(text.size());
-  std::basic_string<WCHAR> wide;
-  if (length == 0) return wide;
-  const int needed = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text.data(), length, nullptr, 0);
-  if (needed <= 0) return wide;
-  wide.resize(static_cast<std::size_t>(needed));
-  MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text.data(), length, &wide[0], needed);
-  return wide;
+// The "Say.Tools" server is installed only where Window-Eyes was; without
+// it SAPI's own voice speaks. Only when neither can does the server's
+// failure box appear.
+void SayWithoutReader(const std::string& text, bool interrupt) {
+  if (!SpeechServerRegistered() && sapi::Speak(text, interrupt)) return;
+  SayThroughServer(text, "SAPISay");
 }
 
 }  // namespace
@@ -31,37 +28,33 @@ std::basic_string<WCHAR> ToWide(const std::string& text) {
 SpeechOutput::SpeechOutput() { CoInitialize(nullptr); }
 
 ReaderKind SpeechOutput::DetectReader() const {
-  for (const char* windowClass : kJawsWindowClasses) {
-    if (FindWindowA(windowClass, nullptr) != nullptr) return ReaderKind::Jaws;
-  }
+  if (jaws::IsRunning()) return ReaderKind::Jaws;
   if (FindWindowA(kWindowEyesClass, kWindowEyesTitle) != nullptr) return ReaderKind::WindowEyes;
-  if (nvdaController_testIfRunning() == 0) return ReaderKind::Nvda;
+  if (nvda::IsRunning()) return ReaderKind::Nvda;
   return ReaderKind::Sapi;
 }
 
 void SpeechOutput::Say(const std::string& text, bool interrupt) const {
   switch (DetectReader()) {
     case ReaderKind::Jaws:
-      JFWSayString(text.c_str(), interrupt ? TRUE : FALSE);
+      jaws::Say(text, interrupt);
       return;
     case ReaderKind::WindowEyes:
       SayThroughServer(text, "WESay");
       return;
-    case ReaderKind::Nvda: {
-      if (interrupt) nvdaController_cancelSpeech();
-      const std::basic_string<WCHAR> wide = ToWide(text);
-      nvdaController_speakText(wide.c_str());
-      nvdaController_brailleMessage(wide.c_str());
+    case ReaderKind::Nvda:
+      if (interrupt) nvda::CancelSpeech();
+      nvda::SpeakAndBraille(text);
       return;
-    }
     case ReaderKind::Sapi:
-      SayThroughServer(text, "SAPISay");
+      SayWithoutReader(text, interrupt);
       return;
   }
 }
 
 void SpeechOutput::RunReaderScript(const std::string& name) const {
   if (DetectReader() != ReaderKind::Jaws) return;
-  JFWSayString(" ", TRUE);
-  JFWRunScript(name.c_str());
+  // A single space with interrupt cuts off what JAWS is saying.
+  jaws::Say(" ", true);
+  jaws::RunScript(name);
 }

@@ -5,8 +5,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "speech/reader_library.h"
+#include "speech/sapi.h"
+
 void StandInTest::SetUp() {
   standin::Reset();
+  // The program keeps what it found of the readers for the whole run; each
+  // test is a run of its own.
+  ForgetReaderLibraries();
+  sapi::ForgetVoice();
   standin::SetTraceSink([this](const std::string& line) {
     std::lock_guard<std::mutex> lock(mutex);
     lines.push_back(line);

@@ -104,9 +104,12 @@ const std::map<std::string, Shape> kShapes = {
     {"event", {When::Running, 2, 2}},       {"menu", {When::Running, 1, 1}},
     {"select", {When::Running, 2, 2}},      {"press", {When::Running, 1, 1}},
     {"close", {When::Running, 0, 0}},
+    {"library", {When::SetUp, 2, 2}},       {"jaws-api", {When::Any, 1, 1}},
+    {"sapi", {When::Any, 1, 1}},
 };
 
 const std::set<std::string> kReaders = {"jaws", "window-eyes", "nvda", "none"};
+const std::set<std::string> kLibraries = {"jfwapi.dll", "nvdaControllerClient32.dll", "nvdaControllerClient.dll"};
 const std::set<std::string> kSayToolsStates = {"ok", "missing", "uncreatable", "no-dispatch",
                                                "unknown-name", "fails"};
 
@@ -127,6 +130,11 @@ std::string CheckArguments(Command& command) {
     }
   } else if (name == "saytools") {
     if (kSayToolsStates.count(args[0]) == 0) return "unknown saytools state " + args[0];
+  } else if (name == "library") {
+    if (kLibraries.count(args[0]) == 0) return "unknown library " + args[0];
+    if (args[1] != "missing" && args[1] != "present") return "expected missing or present after the library";
+  } else if (name == "jaws-api" || name == "sapi") {
+    if (args[0] != "missing" && args[0] != "ok") return "expected missing or ok";
   } else if (name == "daw" || name == "surface" || name == "in") {
     if (!ParseHex(args, name == "in" ? 1 : 0, &command.bytes) || command.bytes.empty()) return "bad hex byte";
     if (command.bytes[0] != 0xF0 && command.bytes.size() > 3) return "a short message has at most 3 bytes";

@@ -1,0 +1,45 @@
+#include "speech/sapi.h"
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include "speech/automation.h"
+
+namespace {
+
+constexpr const char* kProgId = "SAPI.SpVoice";
+
+// SpeechVoiceSpeakFlags.
+constexpr LONG kAsync = 1;
+constexpr LONG kPurgeBeforeSpeak = 2;
+
+// One voice per thread, kept: a voice that is let go stops speaking at
+// once, and what an asynchronous Speak queued would never be heard. A COM
+// object belongs to the apartment of the thread that made it, so each
+// speaking thread has its own.
+thread_local IDispatch* voice = nullptr;
+
+}  // namespace
+
+namespace sapi {
+
+bool Speak(const std::string& text, bool interrupt) {
+  if (voice == nullptr) voice = CreateAutomationObject(kProgId);
+  if (voice == nullptr) return false;
+  VARIANT flags;
+  VariantInit(&flags);
+  flags.vt = VT_I4;
+  flags.lVal = interrupt ? kAsync | kPurgeBeforeSpeak : kAsync;
+  if (CallWithText(voice, "Speak", text, &flags)) return true;
+  // A voice that refused once is made afresh for the next message.
+  ForgetVoice();
+  return false;
+}
+
+void ForgetVoice() {
+  if (voice == nullptr) return;
+  voice->Release();
+  voice = nullptr;
+}
+
+}  // namespace sapi
