@@ -5,9 +5,10 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(TVX_KILL_AT --kill-at)
 endif()
 
-# Import libraries for the screen readers' DLLs, which mingw-w64 lacks, made
-# from .def files of the names the program calls. The .def files carry the
-# 32-bit stdcall decoration (name@bytes); 64-bit names have none.
+# Import libraries for DLLs that mingw-w64 lacks, made from .def files of
+# the names the program calls. The .def files carry the 32-bit stdcall
+# decoration (name@bytes); 64-bit names have none. The screen readers'
+# libraries have none: the program finds them at run time.
 function(tvx_import_library name def_file)
   set(def ${CMAKE_CURRENT_SOURCE_DIR}/${def_file})
   set(lib ${CMAKE_CURRENT_BINARY_DIR}/lib${name}.a)
@@ -27,8 +28,6 @@ function(tvx_import_library name def_file)
   add_dependencies(${name}_import ${name}_imports)
 endfunction()
 
-tvx_import_library(jfwapi src/speech/jfwapi.def)
-tvx_import_library(nvda src/speech/nvda_controller.def)
 # mingw-w64 has no import library for xmllite.dll either.
 tvx_import_library(xmllite src/names/xmllite.def)
 
@@ -38,7 +37,7 @@ target_compile_options(TallyvoxLite PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TVX_WARN
 target_compile_definitions(TallyvoxLite PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_options(TallyvoxLite PRIVATE -static -Wl,--fatal-warnings)
 target_link_libraries(TallyvoxLite PRIVATE
-  jfwapi_import nvda_import xmllite_import winmm ole32 oleaut32 uuid shlwapi comctl32 shell32 user32 advapi32)
+  xmllite_import winmm ole32 oleaut32 uuid shlwapi comctl32 shell32 user32 advapi32)
 
 # The Wine rig, with the 64-bit program: the screen-reader DLLs and the
 # virtual MIDI driver as stand-ins that report to the scenario runner.
