@@ -108,12 +108,39 @@ class AutomationObject final : public ComObject<IDispatch> {
   std::atomic<int>& live;
 };
 
-// A new object handed out as iid, or the failure QueryInterface gives.
+// An outside component's class as ole32 finds it: registered under its
+// program id or not, with its live objects counted.
 template <std::size_t Count>
-HRESULT CreateAutomationObject(const AutomationMember (&members)[Count], AutomationCall call,
-                               std::atomic<int>& live, REFIID iid, void** object) {
-  AutomationObject* created = new AutomationObject(members, call, live);
-  const HRESULT result = created->QueryInterface(iid, object);
-  created->Release();
-  return result;
-}
+class AutomationClass {
+ public:
+  AutomationClass(const char* programId, const CLSID& id, const AutomationMember (&memberTable)[Count],
+                  AutomationCall handler)
+      : progId(programId), classId(id), members(memberTable), call(handler) {}
+
+  void SetRegistered(bool isRegistered) { registered.store(isRegistered); }
+  bool Registered() const { return registered.load(); }
+  int LiveObjects() const { return live.load(); }
+
+  bool ClassIdOf(const std::u16string& name, CLSID* found) const {
+    if (!SameAutomationName(name, progId) || !Registered()) return false;
+    *found = classId;
+    return true;
+  }
+
+  // A new object handed out as iid.
+  HRESULT Create(REFCLSID wanted, REFIID iid, void** object) {
+    if (wanted != classId || !Registered()) return REGDB_E_CLASSNOTREG;
+    AutomationObject* created = new AutomationObject(members, call, live);
+    const HRESULT result = created->QueryInterface(iid, object);
+    created->Release();
+    return result;
+  }
+
+ private:
+  const char* progId;
+  CLSID classId;
+  const AutomationMember (&members)[Count];
+  AutomationCall call;
+  std::atomic<bool> registered{false};
+  std::atomic<int> live{0};
+};

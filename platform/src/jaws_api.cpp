@@ -3,7 +3,6 @@
 // and runs goes to the trace.
 #include <oleauto.h>
 
-#include <atomic>
 #include <string>
 
 #include "automation_object.h"
@@ -11,9 +10,6 @@
 #include "standin.h"
 
 namespace {
-
-std::atomic<bool> registered{false};
-std::atomic<int> liveObjects{0};
 
 const CLSID kJawsApiClass = {0xCCE5B1E5, 0xB2ED, 0x45D5, {0xB0, 0x9F, 0x8E, 0xC5, 0x4B, 0x75, 0xAB, 0xF4}};
 
@@ -43,25 +39,22 @@ HRESULT Call(DISPID id, const VARIANT* arguments) {
   return S_OK;
 }
 
+AutomationClass<3> jawsApi("FreedomSci.JawsApi", kJawsApiClass, kMembers, Call);
+
 }  // namespace
 
 namespace standin {
 
-void SetJawsApi(bool isRegistered) { registered.store(isRegistered); }
+void SetJawsApi(bool registered) { jawsApi.SetRegistered(registered); }
 
-int LiveJawsApiObjects() { return liveObjects.load(); }
+int LiveJawsApiObjects() { return jawsApi.LiveObjects(); }
 
 namespace detail {
 
-bool JawsApiClassId(const std::u16string& progId, CLSID* classId) {
-  if (!SameAutomationName(progId, "FreedomSci.JawsApi") || !registered.load()) return false;
-  *classId = kJawsApiClass;
-  return true;
-}
+bool JawsApiClassId(const std::u16string& progId, CLSID* classId) { return jawsApi.ClassIdOf(progId, classId); }
 
 HRESULT CreateJawsApiObject(REFCLSID classId, REFIID iid, void** object) {
-  if (classId != kJawsApiClass || !registered.load()) return REGDB_E_CLASSNOTREG;
-  return CreateAutomationObject(kMembers, Call, liveObjects, iid, object);
+  return jawsApi.Create(classId, iid, object);
 }
 
 }  // namespace detail

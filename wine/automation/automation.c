@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "com_server.h"
 #include "rig_channel.h"
 
 /* {CCE5B1E5-B2ED-45D5-B09F-8EC54B75ABF4}, the host stand-in's. */
@@ -36,8 +37,7 @@ typedef struct {
 } ClassInfo;
 
 typedef struct {
-  IDispatch iface;
-  LONG references;
+  ServerObject base;
   const ClassInfo* info;
 } AutomationObject;
 
@@ -107,34 +107,7 @@ static const ClassInfo sapiClass = {sapiMembers, sizeof sapiMembers / sizeof sap
 static AutomationObject* Impl(IDispatch* self) { return (AutomationObject*)self; }
 
 static HRESULT WINAPI QueryInterface(IDispatch* self, REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  *object = NULL;
-  if (!IsEqualIID(iid, &IID_IUnknown) && !IsEqualIID(iid, &IID_IDispatch)) return E_NOINTERFACE;
-  *object = self;
-  IDispatch_AddRef(self);
-  return S_OK;
-}
-
-static ULONG WINAPI AddRef(IDispatch* self) { return (ULONG)InterlockedIncrement(&Impl(self)->references); }
-
-static ULONG WINAPI Release(IDispatch* self) {
-  const LONG left = InterlockedDecrement(&Impl(self)->references);
-  if (left == 0) free(self);
-  return (ULONG)left;
-}
-
-static HRESULT WINAPI GetTypeInfoCount(IDispatch* self, UINT* count) {
-  (void)self;
-  *count = 0;
-  return S_OK;
-}
-
-static HRESULT WINAPI GetTypeInfo(IDispatch* self, UINT index, LCID locale, ITypeInfo** info) {
-  (void)self;
-  (void)index;
-  (void)locale;
-  *info = NULL;
-  return E_NOTIMPL;
+  return ServerHandOut(self, iid, object, TRUE);
 }
 
 static const Member* MemberById(const ClassInfo* info, DISPID id) {
@@ -179,8 +152,8 @@ static HRESULT WINAPI Invoke(IDispatch* self, DISPID id, REFIID iid, LCID locale
   return outcome;
 }
 
-static IDispatchVtbl objectVtbl = {QueryInterface, AddRef, Release, GetTypeInfoCount,
-                                   GetTypeInfo, GetIDsOfNames, Invoke};
+static IDispatchVtbl objectVtbl = {QueryInterface, ServerAddRef, ServerRelease, ServerGetTypeInfoCount,
+                                   ServerGetTypeInfo, GetIDsOfNames, Invoke};
 
 /* --- class factories ---------------------------------------------------------- */
 
@@ -189,52 +162,27 @@ typedef struct {
   const ClassInfo* info;
 } Factory;
 
-static HRESULT WINAPI FactoryQueryInterface(IClassFactory* self, REFIID iid, void** object) {
-  if (IsEqualIID(iid, &IID_IUnknown) || IsEqualIID(iid, &IID_IClassFactory)) {
-    *object = self;
-    return S_OK;
-  }
-  *object = NULL;
-  return E_NOINTERFACE;
-}
-
-static ULONG WINAPI FactoryAddRef(IClassFactory* self) {
-  (void)self;
-  return 2;
-}
-
-static ULONG WINAPI FactoryRelease(IClassFactory* self) {
-  (void)self;
-  return 1;
-}
-
 static HRESULT WINAPI CreateInstance(IClassFactory* self, IUnknown* outer, REFIID iid, void** object) {
   *object = NULL;
   if (outer) return CLASS_E_NOAGGREGATION;
   AutomationObject* created = calloc(1, sizeof *created);
-  created->iface.lpVtbl = &objectVtbl;
-  created->references = 1;
+  created->base.iface.lpVtbl = &objectVtbl;
+  created->base.references = 1;
   created->info = ((Factory*)self)->info;
-  const HRESULT result = QueryInterface(&created->iface, iid, object);
-  Release(&created->iface);
+  const HRESULT result = QueryInterface(&created->base.iface, iid, object);
+  ServerRelease(&created->base.iface);
   return result;
 }
 
-static HRESULT WINAPI LockServer(IClassFactory* self, BOOL lock) {
-  (void)self;
-  (void)lock;
-  return S_OK;
-}
-
-static IClassFactoryVtbl factoryVtbl = {FactoryQueryInterface, FactoryAddRef, FactoryRelease, CreateInstance,
-                                        LockServer};
+static IClassFactoryVtbl factoryVtbl = {ServerFactoryQueryInterface, ServerFactoryAddRef, ServerFactoryRelease,
+                                        CreateInstance, ServerFactoryLockServer};
 static Factory jawsFactory = {{&factoryVtbl}, &jawsClass};
 static Factory sapiFactory = {{&factoryVtbl}, &sapiClass};
 
 HRESULT WINAPI DllGetClassObject(REFCLSID classId, REFIID iid, void** object) {
   *object = NULL;
-  if (IsEqualCLSID(classId, &CLSID_JawsApi)) return FactoryQueryInterface(&jawsFactory.iface, iid, object);
-  if (IsEqualCLSID(classId, &CLSID_SpVoice)) return FactoryQueryInterface(&sapiFactory.iface, iid, object);
+  if (IsEqualCLSID(classId, &CLSID_JawsApi)) return ServerFactoryQueryInterface(&jawsFactory.iface, iid, object);
+  if (IsEqualCLSID(classId, &CLSID_SpVoice)) return ServerFactoryQueryInterface(&sapiFactory.iface, iid, object);
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
