@@ -39,6 +39,17 @@ target_link_options(TallyvoxLite PRIVATE -static -Wl,--fatal-warnings)
 target_link_libraries(TallyvoxLite PRIVATE
   xmllite_import winmm ole32 oleaut32 uuid shlwapi comctl32 shell32 user32 advapi32)
 
+# A DLL of the Wine rig that is loaded into the program and reports to the
+# runner.
+function(tvx_rig_dll name)
+  cmake_parse_arguments(DLL "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_library(${name} SHARED ${DLL_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "")
+  target_compile_options(${name} PRIVATE -Wall -Wextra -Werror)
+  target_link_libraries(${name} PRIVATE tvx_rig_channel ${DLL_LIBRARIES})
+  target_link_options(${name} PRIVATE -static)
+endfunction()
+
 # The Wine rig, with the 64-bit program: the screen-reader DLLs and the
 # virtual MIDI driver as stand-ins that report to the scenario runner.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -58,25 +69,14 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   endforeach()
   # The program's registry writes, reported from inside it: the runner loads
   # this into the program before it runs.
-  add_library(registry-watch SHARED wine/readers/registry_watch.c)
-  set_target_properties(registry-watch PROPERTIES PREFIX "")
-  target_compile_options(registry-watch PRIVATE -Wall -Wextra -Werror)
-  target_link_libraries(registry-watch PRIVATE tvx_rig_channel)
-  target_link_options(registry-watch PRIVATE -static)
+  tvx_rig_dll(registry-watch SOURCES wine/readers/registry_watch.c)
   # Current NVDA packages name the client without the 32: the same stand-in
   # under that name, which the runner puts beside the program only when a
   # scenario asks for it.
-  add_library(nvdaControllerClient SHARED wine/readers/nvdaControllerClient32.c wine/readers/nvdaControllerClient.def)
-  set_target_properties(nvdaControllerClient PROPERTIES PREFIX "" OUTPUT_NAME nvdaControllerClient)
-  target_compile_options(nvdaControllerClient PRIVATE -Wall -Wextra -Werror)
-  target_link_libraries(nvdaControllerClient PRIVATE tvx_rig_channel)
-  target_link_options(nvdaControllerClient PRIVATE -static)
+  tvx_rig_dll(nvdaControllerClient
+    SOURCES wine/readers/nvdaControllerClient32.c wine/readers/nvdaControllerClient.def)
   # JAWS's automation object and SAPI's voice, both in one COM server.
-  add_library(automation SHARED wine/automation/automation.c wine/automation/automation.def)
-  set_target_properties(automation PROPERTIES PREFIX "")
-  target_compile_options(automation PRIVATE -Wall -Wextra -Werror)
-  target_link_libraries(automation PRIVATE tvx_rig_channel tvx_com_server)
-  target_link_options(automation PRIVATE -static)
+  tvx_rig_dll(automation SOURCES wine/automation/automation.c wine/automation/automation.def LIBRARIES tvx_com_server)
   add_library(winetvx SHARED wine/driver/winetvx.c wine/driver/winetvx.def)
   set_target_properties(winetvx PROPERTIES PREFIX "" SUFFIX ".drv")
   target_compile_options(winetvx PRIVATE -Wall -Wextra -Werror)
