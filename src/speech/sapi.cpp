@@ -3,6 +3,10 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <array>
+#include <atomic>
+#include <cstddef>
+
 #include "speech/automation.h"
 
 namespace {
@@ -19,13 +23,36 @@ constexpr LONG kPurgeBeforeSpeak = 2;
 // speaking thread has its own.
 thread_local IDispatch* voice = nullptr;
 
+// Every voice stays for the whole run, even after its thread has ended:
+// letting it go as the thread ends would run under the system loader's
+// lock, where SAPI waiting for its own audio thread would hang.
+constexpr std::size_t kMostVoices = 32;
+std::array<std::atomic<IDispatch*>, kMostVoices> keptVoices{};
+
+void Keep(IDispatch* made) {
+  for (std::atomic<IDispatch*>& slot : keptVoices) {
+    IDispatch* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, made)) return;
+  }
+}
+
+void StopKeeping(IDispatch* gone) {
+  for (std::atomic<IDispatch*>& slot : keptVoices) {
+    IDispatch* expected = gone;
+    if (slot.compare_exchange_strong(expected, nullptr)) return;
+  }
+}
+
 }  // namespace
 
 namespace sapi {
 
 bool Speak(const std::string& text, bool interrupt) {
-  if (voice == nullptr) voice = CreateAutomationObject(kProgId);
-  if (voice == nullptr) return false;
+  if (voice == nullptr) {
+    voice = CreateAutomationObject(kProgId);
+    if (voice == nullptr) return false;
+    Keep(voice);
+  }
   VARIANT flags;
   VariantInit(&flags);
   flags.vt = VT_I4;
@@ -38,6 +65,7 @@ bool Speak(const std::string& text, bool interrupt) {
 
 void ForgetVoice() {
   if (voice == nullptr) return;
+  StopKeeping(voice);
   voice->Release();
   voice = nullptr;
 }
