@@ -5,9 +5,10 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(TVX_KILL_AT --kill-at)
 endif()
 
-# Import libraries for the screen readers' DLLs, which mingw-w64 lacks, made
-# from .def files of the names the program calls. The .def files carry the
-# 32-bit stdcall decoration (name@bytes); 64-bit names have none.
+# Import libraries for DLLs that mingw-w64 lacks, made from .def files of
+# the names the program calls. The .def files carry the 32-bit stdcall
+# decoration (name@bytes); 64-bit names have none. The screen readers'
+# libraries have none: the program finds them at run time.
 function(tvx_import_library name def_file)
   set(def ${CMAKE_CURRENT_SOURCE_DIR}/${def_file})
   set(lib ${CMAKE_CURRENT_BINARY_DIR}/lib${name}.a)
@@ -27,8 +28,6 @@ function(tvx_import_library name def_file)
   add_dependencies(${name}_import ${name}_imports)
 endfunction()
 
-tvx_import_library(jfwapi src/speech/jfwapi.def)
-tvx_import_library(nvda src/speech/nvda_controller.def)
 # mingw-w64 has no import library for xmllite.dll either.
 tvx_import_library(xmllite src/names/xmllite.def)
 
@@ -38,7 +37,18 @@ target_compile_options(TallyvoxLite PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TVX_WARN
 target_compile_definitions(TallyvoxLite PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_options(TallyvoxLite PRIVATE -static -Wl,--fatal-warnings)
 target_link_libraries(TallyvoxLite PRIVATE
-  jfwapi_import nvda_import xmllite_import winmm ole32 oleaut32 uuid shlwapi comctl32 shell32 user32 advapi32)
+  xmllite_import winmm ole32 oleaut32 uuid shlwapi comctl32 shell32 user32 advapi32)
+
+# A DLL of the Wine rig that is loaded into the program and reports to the
+# runner.
+function(tvx_rig_dll name)
+  cmake_parse_arguments(DLL "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_library(${name} SHARED ${DLL_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "")
+  target_compile_options(${name} PRIVATE -Wall -Wextra -Werror)
+  target_link_libraries(${name} PRIVATE tvx_rig_channel ${DLL_LIBRARIES})
+  target_link_options(${name} PRIVATE -static)
+endfunction()
 
 # The Wine rig, with the 64-bit program: the screen-reader DLLs and the
 # virtual MIDI driver as stand-ins that report to the scenario runner.
@@ -46,16 +56,27 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   add_library(tvx_rig_channel STATIC wine/common/rig_channel.c)
   target_include_directories(tvx_rig_channel PUBLIC wine/common)
   target_compile_options(tvx_rig_channel PRIVATE -Wall -Wextra -Werror)
+  add_library(tvx_com_server STATIC wine/common/com_server.c)
+  target_include_directories(tvx_com_server PUBLIC wine/common)
+  target_compile_options(tvx_com_server PRIVATE -Wall -Wextra -Werror)
+  target_link_libraries(tvx_com_server PUBLIC oleaut32 ole32 uuid)
   foreach(reader jfwapi nvdaControllerClient32)
     add_library(${reader} SHARED wine/readers/${reader}.c wine/readers/${reader}.def)
-    if(reader STREQUAL jfwapi)
-      target_sources(${reader} PRIVATE wine/readers/registry_watch.c)
-    endif()
     set_target_properties(${reader} PROPERTIES PREFIX "" OUTPUT_NAME ${reader})
     target_compile_options(${reader} PRIVATE -Wall -Wextra -Werror)
     target_link_libraries(${reader} PRIVATE tvx_rig_channel)
     target_link_options(${reader} PRIVATE -static)
   endforeach()
+  # The program's registry writes, reported from inside it: the runner loads
+  # this into the program before it runs.
+  tvx_rig_dll(registry-watch SOURCES wine/readers/registry_watch.c)
+  # Current NVDA packages name the client without the 32: the same stand-in
+  # under that name, which the runner puts beside the program only when a
+  # scenario asks for it.
+  tvx_rig_dll(nvdaControllerClient
+    SOURCES wine/readers/nvdaControllerClient32.c wine/readers/nvdaControllerClient.def)
+  # JAWS's automation object and SAPI's voice, both in one COM server.
+  tvx_rig_dll(automation SOURCES wine/automation/automation.c wine/automation/automation.def LIBRARIES tvx_com_server)
   add_library(winetvx SHARED wine/driver/winetvx.c wine/driver/winetvx.def)
   set_target_properties(winetvx PROPERTIES PREFIX "" SUFFIX ".drv")
   target_compile_options(winetvx PRIVATE -Wall -Wextra -Werror)
@@ -64,7 +85,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   add_library(saytools SHARED wine/saytools/saytools.c wine/saytools/saytools.def)
   set_target_properties(saytools PROPERTIES PREFIX "")
   target_compile_options(saytools PRIVATE -Wall -Wextra -Werror)
-  target_link_libraries(saytools PRIVATE tvx_rig_channel oleaut32 ole32 uuid)
+  target_link_libraries(saytools PRIVATE tvx_rig_channel tvx_com_server)
   target_link_options(saytools PRIVATE -static)
   add_executable(tvx-rig wine/rig/tvx_rig.cpp tools/tvx-sim/scenario.cpp)
   target_include_directories(tvx-rig PRIVATE tools/tvx-sim)

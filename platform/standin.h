@@ -225,4 +225,29 @@ int LiveSayToolsObjects();
 // before and after it behave normally.
 void FailXmlCall(const std::string& name, int nth, HRESULT code);
 
+// --- The readers' libraries and automation objects ----------------------------------
+// Whether the library file NAME (jfwapi.dll, nvdaControllerClient32.dll,
+// nvdaControllerClient.dll) is beside the program: LoadLibraryA then finds it
+// by the full path in the program's folder and by its plain name; otherwise
+// by neither. By default the first two are there and the third is not.
+// Whatever the file, the NVDA library's calls give the `nvda` trace lines.
+void SetLibraryPresent(const std::string& name, bool present);
+// Every path or name given to LoadLibraryA, in order.
+std::vector<std::string> LibraryLoadRequests();
+// How many loads of the library NAME are not yet freed.
+int LoadedLibraryReferences(const std::string& name);
+
+// JAWS's automation object "FreedomSci.JawsApi": registered or not (the
+// default). Its SayString(text, flush) and RunScript(name) are traced as
+// `jaws-api say TEXT 0|1` and `jaws-api script TEXT`; StopSpeech does nothing
+// visible.
+void SetJawsApi(bool registered);
+// SAPI's automation voice "SAPI.SpVoice": registered or not (the default).
+// Its Speak(text, flags) is traced as `sapi speak TEXT FLAGS`; a voice made
+// while registered refuses every call once it is not.
+void SetSapiVoice(bool registered);
+// Objects of each created and not yet released.
+int LiveJawsApiObjects();
+int LiveSapiVoices();
+
 }  // namespace standin

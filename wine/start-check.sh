@@ -1,8 +1,10 @@
 #!/bin/bash
-# start-check.sh BUILD_DIR: starts the x86_64 program under wine64 in a
-# private prefix with a virtual display, waits for its window, closes it, and
-# checks that it exited with 0 and wrote the four port settings as 247. The
-# current directory holds a minimal names file (TVX.xml).
+# start-check.sh BUILD_DIR [without-reader-libraries]: starts the x86_64
+# program under wine64 in a private prefix with a virtual display, waits for
+# its window, closes it, and checks that it exited with 0 and wrote the four
+# port settings as 247. The current directory holds a minimal names file
+# (TVX.xml). With without-reader-libraries neither screen reader's library
+# is beside the program or anywhere else, as for most new users.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source "$(dirname "$0")/fresh-prefix.sh" tvx-wine
@@ -11,7 +13,10 @@ mkdir -p "$app" "$work/cwd"
 # Without a names file the program warns in two message boxes, and nothing
 # here would answer them.
 printf '<names/>\n' >"$work/cwd/TVX.xml"
-cp "$build/TallyvoxLite.exe" "$build/jfwapi.dll" "$build/nvdaControllerClient32.dll" "$app/"
+cp "$build/TallyvoxLite.exe" "$app/"
+if [ "${2:-}" != without-reader-libraries ]; then
+  cp "$build/jfwapi.dll" "$build/nvdaControllerClient32.dll" "$app/"
+fi
 
 cd "$work/cwd"
 "$wine64" "$app/TallyvoxLite.exe" &
@@ -33,4 +38,4 @@ for value in "DAW MIDI In" "DAW MIDI Out" "Mackie MIDI In" "Mackie MIDI Out"; do
     exit 1
   fi
 done
-echo "start-check: started, stored the four port settings, exited with 0"
+echo "start-check: started${2:+ $2}, stored the four port settings, exited with 0"

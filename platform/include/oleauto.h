@@ -12,9 +12,15 @@ typedef const OLECHAR* LPCOLESTR;
 typedef OLECHAR* BSTR;
 typedef LONG DISPID;
 typedef unsigned short VARTYPE;
+typedef short VARIANT_BOOL;
+
+#define VARIANT_TRUE (static_cast<VARIANT_BOOL>(-1))
+#define VARIANT_FALSE (static_cast<VARIANT_BOOL>(0))
 
 #define VT_EMPTY 0
+#define VT_I4 3
 #define VT_BSTR 8
+#define VT_BOOL 11
 
 struct VARIANT {
   VARTYPE vt;
@@ -23,6 +29,7 @@ struct VARIANT {
   WORD wReserved3;
   union {
     LONG lVal;
+    VARIANT_BOOL boolVal;
     BSTR bstrVal;
   };
 };

@@ -96,6 +96,16 @@ void SetLastError(DWORD code);
 void Sleep(DWORD milliseconds);
 DWORD GetTickCount();
 
+#define ERROR_INVALID_HANDLE 6L
+#define ERROR_PROC_NOT_FOUND 127L
+// Any exported function, cast to its own type by the caller.
+typedef INT_PTR (*FARPROC)();
+// The library by full path, or by file name where the system's loader looks.
+HMODULE LoadLibraryA(LPCSTR fileName);
+// The export of exactly that name (case counts), or null.
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+BOOL FreeLibrary(HMODULE module);
+
 #define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
 #define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
 #define LANG_NEUTRAL 0x00
@@ -326,6 +336,7 @@ typedef DWORD LCID;
 #define DISP_E_MEMBERNOTFOUND static_cast<HRESULT>(0x80020003u)
 #define DISP_E_TYPEMISMATCH static_cast<HRESULT>(0x80020005u)
 #define DISP_E_UNKNOWNNAME static_cast<HRESULT>(0x80020006u)
+#define DISP_E_NONAMEDARGS static_cast<HRESULT>(0x80020007u)
 #define DISP_E_BADPARAMCOUNT static_cast<HRESULT>(0x8002000Eu)
 // A Win32 error code as an HRESULT (facility 7).
 inline HRESULT HRESULT_FROM_WIN32(unsigned long code) {

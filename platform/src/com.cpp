@@ -1,5 +1,6 @@
 // ole32: apartment initialisation per thread, and the classes it knows by
-// program id: only the "Say.Tools" server (saytools.cpp).
+// program id: the "Say.Tools" server (saytools.cpp), JAWS's automation
+// object (jaws_api.cpp) and SAPI's voice (sapi_voice.cpp).
 #include <objbase.h>
 
 #include "internal.h"
@@ -7,6 +8,16 @@
 
 namespace {
 thread_local bool comInitialized = false;
+
+struct RegisteredClass {
+  bool (*classId)(const std::u16string& progId, CLSID* classId);
+  HRESULT (*create)(REFCLSID classId, REFIID iid, void** object);
+};
+constexpr RegisteredClass kClasses[] = {
+    {standin::detail::SayToolsClassId, standin::detail::CreateSayToolsObject},
+    {standin::detail::JawsApiClassId, standin::detail::CreateJawsApiObject},
+    {standin::detail::SapiVoiceClassId, standin::detail::CreateSapiVoice},
+};
 }
 
 // The interface ids as Windows defines them.
@@ -26,7 +37,10 @@ HRESULT CLSIDFromProgID(LPCWSTR progId, LPCLSID classId) {
   if (progId == nullptr || classId == nullptr) return E_INVALIDARG;
   std::u16string name;
   while (*progId != 0) name += *progId++;
-  return standin::detail::SayToolsClassId(name, classId) ? S_OK : CO_E_CLASSSTRING;
+  for (const RegisteredClass& registered : kClasses) {
+    if (registered.classId(name, classId)) return S_OK;
+  }
+  return CO_E_CLASSSTRING;
 }
 
 HRESULT CoCreateInstance(REFCLSID classId, IUnknown* outer, DWORD context, REFIID iid, LPVOID* object) {
@@ -37,7 +51,12 @@ HRESULT CoCreateInstance(REFCLSID classId, IUnknown* outer, DWORD context, REFII
   if ((context & (CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER)) == 0) {
     return E_INVALIDARG;
   }
-  return standin::detail::CreateSayToolsObject(classId, iid, object);
+  HRESULT result = REGDB_E_CLASSNOTREG;
+  for (const RegisteredClass& registered : kClasses) {
+    result = registered.create(classId, iid, object);
+    if (result != REGDB_E_CLASSNOTREG) return result;
+  }
+  return result;
 }
 
 namespace standin {

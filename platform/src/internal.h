@@ -81,11 +81,20 @@ void ResetSayTools();
 void ResetXmlLite();
 void ResetThreads();
 void ResetCodePages();
+void ResetLibraries();
+void ResetAutomationObjects();
 
 // The "Say.Tools" server (saytools.cpp), as ole32 finds it: its class id
 // when the program id names it and it is registered; a new object of it.
 bool SayToolsClassId(const std::u16string& progId, CLSID* classId);
 HRESULT CreateSayToolsObject(REFCLSID classId, REFIID iid, void** object);
+
+// The automation objects of JAWS and SAPI (jaws_api.cpp, sapi_voice.cpp),
+// found the same way.
+bool JawsApiClassId(const std::u16string& progId, CLSID* classId);
+HRESULT CreateJawsApiObject(REFCLSID classId, REFIID iid, void** object);
+bool SapiVoiceClassId(const std::u16string& progId, CLSID* classId);
+HRESULT CreateSapiVoice(REFCLSID classId, REFIID iid, void** object);
 
 // "C:\\TallyvoxLite\\TallyvoxLite.exe" unless a test set another.
 const std::string& ModuleFileName();

@@ -127,6 +127,8 @@ void Reset() {
   detail::ResetXmlLite();
   detail::ResetThreads();
   detail::ResetCodePages();
+  detail::ResetLibraries();
+  detail::ResetAutomationObjects();
 }
 
 }  // namespace standin

@@ -1,8 +1,14 @@
-// The screen readers' own libraries, linked when the program loads.
+// The functions of the screen readers' own libraries, as each library
+// exports them.
 //
-// jfwapi.dll comes with JAWS; nvdaControllerClient32.dll with NVDA. Both
-// export these names undecorated with the stdcall convention; the import
-// libraries are made at build time from jfwapi.def and nvda_controller.def.
+// jfwapi.dll comes with JAWS; NVDA's controller client is
+// nvdaControllerClient32.dll in older packages and nvdaControllerClient.dll
+// (in the x86 folder) in current ones. The program is not linked against
+// either: most users have only one of them, and a library missing at load
+// time would stop the program before it could say a word. The exports are
+// looked up at run time (reader_library.h); these declarations only give
+// their types, and the program never calls them by name. Both export these
+// names undecorated with the stdcall convention.
 #pragma once
 
 #include <windows.h>

@@ -5,16 +5,14 @@
 #include <string>
 #include <utility>
 
-#include "speech/reader_libraries.h"
+#include "speech/jaws.h"
+#include "speech/nvda.h"
+#include "speech/sapi.h"
 #include "speech/speech_server.h"
 #include "win/com_apartment.h"
-#include "win/wide_text.h"
 
 namespace {
 
-// JAWS has shown its main window under "JFWUI2" for years; older releases
-// use "JFW". Either one means JAWS is running.
-constexpr const char* kJawsWindowClasses[] = {"JFW", "JFWUI2"};
 constexpr const char* kWindowEyesClass = "GWMExternalControl";
 constexpr const char* kWindowEyesTitle = "External Control";
 
@@ -23,31 +21,37 @@ constexpr const char* kWindowEyesTitle = "External Control";
 // left to the end of the process together with what it uses.
 constexpr DWORD kStopWaitMs = 5000;
 
+// The "Say.Tools" server is installed only where Window-Eyes was; without
+// it SAPI's own voice speaks. Only when neither can does the server's
+// failure box appear.
+void SayWithoutReader(const std::string& text, bool interrupt) {
+  if (!SpeechServerRegistered() && sapi::Speak(text, interrupt)) return;
+  SayThroughServer(text, "SAPISay");
+}
+
 void DeliverSay(const std::string& text, bool interrupt) {
   switch (DetectReader()) {
     case ReaderKind::Jaws:
-      JFWSayString(text.c_str(), interrupt ? TRUE : FALSE);
+      jaws::Say(text, interrupt);
       return;
     case ReaderKind::WindowEyes:
       SayThroughServer(text, "WESay");
       return;
-    case ReaderKind::Nvda: {
-      if (interrupt) nvdaController_cancelSpeech();
-      const WideText wide = ToWide(text);
-      nvdaController_speakText(wide.c_str());
-      nvdaController_brailleMessage(wide.c_str());
+    case ReaderKind::Nvda:
+      if (interrupt) nvda::CancelSpeech();
+      nvda::SpeakAndBraille(text);
       return;
-    }
     case ReaderKind::Sapi:
-      SayThroughServer(text, "SAPISay");
+      SayWithoutReader(text, interrupt);
       return;
   }
 }
 
 void DeliverScript(const std::string& name) {
   if (DetectReader() != ReaderKind::Jaws) return;
-  JFWSayString(" ", TRUE);
-  JFWRunScript(name.c_str());
+  // A single space with interrupt cuts off what JAWS is saying.
+  jaws::Say(" ", true);
+  jaws::RunScript(name);
 }
 
 }  // namespace
@@ -105,11 +109,9 @@ void SpeechOutput::Worker::Run() {
 }
 
 ReaderKind DetectReader() {
-  for (const char* windowClass : kJawsWindowClasses) {
-    if (FindWindowA(windowClass, nullptr) != nullptr) return ReaderKind::Jaws;
-  }
+  if (jaws::IsRunning()) return ReaderKind::Jaws;
   if (FindWindowA(kWindowEyesClass, kWindowEyesTitle) != nullptr) return ReaderKind::WindowEyes;
-  if (nvdaController_testIfRunning() == 0) return ReaderKind::Nvda;
+  if (nvda::IsRunning()) return ReaderKind::Nvda;
   return ReaderKind::Sapi;
 }
 

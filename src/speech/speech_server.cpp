@@ -50,6 +50,11 @@ constexpr DWORD kServerContext = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER | CL
 
 }  // namespace
 
+bool SpeechServerRegistered() {
+  CLSID classId = {};
+  return SUCCEEDED(CLSIDFromProgID(ToWide(kServerProgId).c_str(), &classId));
+}
+
 void ForgetShownServerFailures() {
   for (std::atomic<bool>& shown : shownFailures) shown.store(false);
 }

@@ -22,3 +22,6 @@ HRESULT AutoWrap(WORD kind, VARIANT* result, IDispatch* dispatch, LPOLESTR name,
 // Each kind of failure box of the bridge is shown once per run; this lets
 // every kind show once again, as at the start of a run.
 void ForgetShownServerFailures();
+
+// Whether the "Say.Tools" server is registered (its program id has a class).
+bool SpeechServerRegistered();

@@ -16,6 +16,9 @@ class StandInTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // A fresh world within a test: nothing made before it may be used after.
+  void NewWorld();
+
   // The trace so far, and then forgets it.
   std::vector<std::string> TakeTrace();
 

@@ -87,6 +87,12 @@ class Simulation {
       standin::SetReaders(readers);
     } else if (name == "saytools") {
       standin::SetSayTools(SayToolsState(args[0]));
+    } else if (name == "library") {
+      standin::SetLibraryPresent(args[0], args[1] == "present");
+    } else if (name == "jaws-api") {
+      standin::SetJawsApi(args[0] == "ok");
+    } else if (name == "sapi") {
+      standin::SetSapiVoice(args[0] == "ok");
     } else if (name == "start") {
       Start();
     } else if (name == "daw") {

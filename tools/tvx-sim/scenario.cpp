@@ -108,12 +108,15 @@ const std::map<std::string, Shape> kShapes = {
     {"burst", {When::Any, 4, 100000}},      {"unplug", {When::Any, 1, 1}},
     {"boxes", {When::Any, 1, 1}},           {"answer", {When::Any, 0, 0}},
     {"reader-delay", {When::Any, 1, 1}},
+    {"library", {When::SetUp, 2, 2}},       {"jaws-api", {When::Any, 1, 1}},
+    {"sapi", {When::Any, 1, 1}},
 };
 
 // The code pages the stand-in knows.
 const std::set<unsigned long long> kCodePages = {1251, 1252, 65001};
 
 const std::set<std::string> kReaders = {"jaws", "window-eyes", "nvda", "none"};
+const std::set<std::string> kLibraries = {"jfwapi.dll", "nvdaControllerClient32.dll", "nvdaControllerClient.dll"};
 const std::set<std::string> kSayToolsStates = {"ok", "missing", "uncreatable", "no-dispatch",
                                                "unknown-name", "fails"};
 
@@ -153,6 +156,11 @@ std::string CheckArguments(Command& command) {
     }
   } else if (name == "saytools") {
     if (kSayToolsStates.count(args[0]) == 0) return "unknown saytools state " + args[0];
+  } else if (name == "library") {
+    if (kLibraries.count(args[0]) == 0) return "unknown library " + args[0];
+    if (args[1] != "missing" && args[1] != "present") return "expected missing or present after the library";
+  } else if (name == "jaws-api" || name == "sapi") {
+    if (args[0] != "missing" && args[0] != "ok") return "expected missing or ok";
   } else if (name == "daw" || name == "surface" || name == "in") {
     return CheckMessage(command, name == "in" ? 1 : 0);
   } else if (name == "event") {

@@ -1,8 +1,9 @@
 /* Reports the program's registry writes to the scenario runner, in the
    order it makes them. The runner cannot see a write that stores the number
-   a value already holds, so this DLL, which the program loads at start,
-   points the program's import of RegSetValueExA at a wrapper that calls the
-   real function and then reports each REG_DWORD it stored. */
+   a value already holds, so this DLL, which the runner loads into the
+   program before it runs, points the program's import of RegSetValueExA at
+   a wrapper that calls the real function and then reports each REG_DWORD it
+   stored. */
 #include <windows.h>
 
 #include <string.h>
@@ -25,7 +26,7 @@ static LONG WINAPI ReportingSetValue(HKEY key, LPCSTR name, DWORD reserved, DWOR
   return result;
 }
 
-void WatchProgramRegistryWrites(void) {
+static void WatchProgramRegistryWrites(void) {
   HMODULE program = GetModuleHandleA(NULL);
   BYTE* base = (BYTE*)program;
   IMAGE_NT_HEADERS* headers = (IMAGE_NT_HEADERS*)(base + ((IMAGE_DOS_HEADER*)base)->e_lfanew);
@@ -44,4 +45,11 @@ void WatchProgramRegistryWrites(void) {
       VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, old, &old);
     }
   }
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  (void)instance;
+  (void)reserved;
+  if (reason == DLL_PROCESS_ATTACH) WatchProgramRegistryWrites();
+  return TRUE;
 }

@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -239,6 +240,52 @@ void SetSayTools(const std::string& state) {
     RegDeleteTreeA(HKEY_CLASSES_ROOT, "Say.Tools");
   } else {
     SetClassesString("Say.Tools\\CLSID", nullptr, kSayToolsClass);
+  }
+}
+
+// --- the readers' automation objects and libraries ----------------------------------------
+
+const char* const kAutomationDll = "C:\\TallyvoxLite\\automation.dll";
+const char* const kProgramFolder = "C:\\TallyvoxLite\\";
+// Where prepare-prefix keeps every reader library stand-in, so a scenario can
+// put one beside the program or take it away.
+const char* const kLibraryStore = "C:\\tvx-libraries\\";
+
+struct AutomationClass {
+  const char* command;
+  const char* progId;
+  const char* classId;
+  const char* setting;
+};
+const AutomationClass kAutomationClasses[] = {
+    {"jaws-api", "FreedomSci.JawsApi", "{CCE5B1E5-B2ED-45D5-B09F-8EC54B75ABF4}", "JawsApi"},
+    {"sapi", "SAPI.SpVoice", "{5A17C0DE-5A91-4E5A-951D-537056566F63}", "Sapi"},
+};
+
+// Registers the stand-in under the program id ("ok") or removes the id,
+// Wine's own registration of it included ("missing").
+void SetAutomationClass(const std::string& command, const std::string& state) {
+  for (const AutomationClass& automation : kAutomationClasses) {
+    if (command != automation.command) continue;
+    const std::string classKey = std::string("CLSID\\") + automation.classId;
+    SetClassesString(classKey + "\\InprocServer32", nullptr, kAutomationDll);
+    SetClassesString(classKey + "\\InprocServer32", "ThreadingModel", "Apartment");
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, automation.progId);
+    if (state == "ok") SetClassesString(std::string(automation.progId) + "\\CLSID", nullptr, automation.classId);
+    HKEY key = nullptr;
+    RegCreateKeyExA(HKEY_CURRENT_USER, RIG_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    const DWORD value = state == "ok" ? 1 : 0;
+    RegSetValueExA(key, automation.setting, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+  }
+}
+
+void SetLibrary(const std::string& name, const std::string& state) {
+  const std::string beside = kProgramFolder + name;
+  if (state == "present") {
+    CopyFileA((kLibraryStore + name).c_str(), beside.c_str(), FALSE);
+  } else {
+    DeleteFileA(beside.c_str());
   }
 }
 
@@ -470,17 +517,42 @@ void Settle() {
   NoteExit();
 }
 
+// The program loads the screen readers' libraries only when it speaks, so
+// the registry watch cannot ride in one of them: it is loaded into the
+// program before its first instruction runs.
+const char* const kRegistryWatch = "C:\\TallyvoxLite\\registry-watch.dll";
+
+void LoadRegistryWatch() {
+  const SIZE_T size = std::strlen(kRegistryWatch) + 1;
+  void* path = VirtualAllocEx(program.hProcess, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (path == nullptr || !WriteProcessMemory(program.hProcess, path, kRegistryWatch, size, nullptr)) {
+    std::fprintf(stderr, "tvx-rig: cannot reach into the program (%lu)\n", GetLastError());
+    std::exit(2);
+  }
+  // kernel32 lies at the same address in every process of the prefix.
+  auto* load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA")));
+  HANDLE thread = CreateRemoteThread(program.hProcess, nullptr, 0, load, path, 0, nullptr);
+  if (thread == nullptr || WaitForSingleObject(thread, kCommandTimeoutMs) != WAIT_OBJECT_0) {
+    std::fprintf(stderr, "tvx-rig: cannot load the registry watch (%lu)\n", GetLastError());
+    std::exit(2);
+  }
+  CloseHandle(thread);
+}
+
 void Start(const std::string& folder) {
   SetEnvironmentVariableA("TVX_RIG", "1");
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   char commandLine[MAX_PATH];
   std::snprintf(commandLine, sizeof commandLine, "\"%s\"", kProgram);
-  if (!CreateProcessA(kProgram, commandLine, nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                      &program)) {
+  if (!CreateProcessA(kProgram, commandLine, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, folder.c_str(),
+                      &startup, &program)) {
     std::fprintf(stderr, "tvx-rig: cannot start %s (%lu)\n", kProgram, GetLastError());
     std::exit(2);
   }
+  LoadRegistryWatch();
+  ResumeThread(program.hThread);
   programRunning = true;
   WaitForInputIdle(program.hProcess, kCommandTimeoutMs);
   Settle();
@@ -587,6 +659,8 @@ int main(int argc, char** argv) {
   ClearKey(kProgramKey);
   SetReaders({});
   SetSayTools("ok");
+  SetAutomationClass("jaws-api", "missing");
+  SetAutomationClass("sapi", "missing");
   // Help files open with rig-shell.exe, which reports the request.
   SetClassesString(".chm", nullptr, "TallyvoxRig.chm");
   SetClassesString("TallyvoxRig.chm\\shell\\open\\command", nullptr,
@@ -618,6 +692,10 @@ int main(int argc, char** argv) {
       SetReaders(args);
     } else if (name == "saytools") {
       SetSayTools(args[0]);
+    } else if (name == "jaws-api" || name == "sapi") {
+      SetAutomationClass(name, args[0]);
+    } else if (name == "library") {
+      SetLibrary(args[0], args[1]);
     } else if (name == "start") {
       Start(folder);
     } else if (name == "daw" || name == "surface") {

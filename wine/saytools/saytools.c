@@ -11,6 +11,7 @@
 
 #include <stdlib.h>
 
+#include "com_server.h"
 #include "rig_channel.h"
 
 enum { STATE_OK = 0, STATE_MISSING = 1, STATE_UNCREATABLE = 2, STATE_NO_DISPATCH = 3, STATE_UNKNOWN_NAME = 4,
@@ -21,10 +22,6 @@ static const CLSID CLSID_SayTools = {0x5A17C0DE, 0x7A11, 0x4E5A, {0x95, 0x1D, 0x
 
 static DWORD State(void) { return RigSetting("SayTools", STATE_OK); }
 
-typedef struct {
-  IDispatch iface;
-  LONG references;
-} SayTools;
 
 static const struct {
   const WCHAR* name;
@@ -33,36 +30,7 @@ static const struct {
 } members[] = {{L"WESay", "WESay", 1}, {L"SAPISay", "SAPISay", 2}};
 
 static HRESULT WINAPI QueryInterface(IDispatch* self, REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  *object = NULL;
-  if (IsEqualIID(iid, &IID_IUnknown) || (IsEqualIID(iid, &IID_IDispatch) && State() != STATE_NO_DISPATCH)) {
-    *object = self;
-    IDispatch_AddRef(self);
-    return S_OK;
-  }
-  return E_NOINTERFACE;
-}
-
-static ULONG WINAPI AddRef(IDispatch* self) { return (ULONG)InterlockedIncrement(&((SayTools*)self)->references); }
-
-static ULONG WINAPI Release(IDispatch* self) {
-  const LONG left = InterlockedDecrement(&((SayTools*)self)->references);
-  if (left == 0) free(self);
-  return (ULONG)left;
-}
-
-static HRESULT WINAPI GetTypeInfoCount(IDispatch* self, UINT* count) {
-  (void)self;
-  *count = 0;
-  return S_OK;
-}
-
-static HRESULT WINAPI GetTypeInfo(IDispatch* self, UINT index, LCID locale, ITypeInfo** info) {
-  (void)self;
-  (void)index;
-  (void)locale;
-  *info = NULL;
-  return E_NOTIMPL;
+  return ServerHandOut(self, iid, object, State() != STATE_NO_DISPATCH);
 }
 
 static HRESULT WINAPI GetIDsOfNames(IDispatch* self, REFIID iid, LPOLESTR* names, UINT count, LCID locale,
@@ -114,54 +82,29 @@ static HRESULT WINAPI Invoke(IDispatch* self, DISPID id, REFIID iid, LCID locale
   return S_OK;
 }
 
-static IDispatchVtbl sayToolsVtbl = {QueryInterface, AddRef, Release, GetTypeInfoCount,
-                                           GetTypeInfo, GetIDsOfNames, Invoke};
-
-static HRESULT WINAPI FactoryQueryInterface(IClassFactory* self, REFIID iid, void** object) {
-  if (IsEqualIID(iid, &IID_IUnknown) || IsEqualIID(iid, &IID_IClassFactory)) {
-    *object = self;
-    return S_OK;
-  }
-  *object = NULL;
-  return E_NOINTERFACE;
-}
-
-static ULONG WINAPI FactoryAddRef(IClassFactory* self) {
-  (void)self;
-  return 2;
-}
-
-static ULONG WINAPI FactoryRelease(IClassFactory* self) {
-  (void)self;
-  return 1;
-}
+static IDispatchVtbl sayToolsVtbl = {QueryInterface, ServerAddRef, ServerRelease, ServerGetTypeInfoCount,
+                                     ServerGetTypeInfo, GetIDsOfNames, Invoke};
 
 static HRESULT WINAPI CreateInstance(IClassFactory* self, IUnknown* outer, REFIID iid, void** object) {
   (void)self;
   *object = NULL;
   if (outer) return CLASS_E_NOAGGREGATION;
-  SayTools* created = calloc(1, sizeof *created);
+  ServerObject* created = calloc(1, sizeof *created);
   created->iface.lpVtbl = &sayToolsVtbl;
   created->references = 1;
   const HRESULT result = QueryInterface(&created->iface, iid, object);
-  Release(&created->iface);
+  ServerRelease(&created->iface);
   return result;
 }
 
-static HRESULT WINAPI LockServer(IClassFactory* self, BOOL lock) {
-  (void)self;
-  (void)lock;
-  return S_OK;
-}
-
-static IClassFactoryVtbl factoryVtbl = {FactoryQueryInterface, FactoryAddRef, FactoryRelease,
-                                              CreateInstance, LockServer};
+static IClassFactoryVtbl factoryVtbl = {ServerFactoryQueryInterface, ServerFactoryAddRef, ServerFactoryRelease,
+                                        CreateInstance, ServerFactoryLockServer};
 static IClassFactory factory = {&factoryVtbl};
 
 HRESULT WINAPI DllGetClassObject(REFCLSID classId, REFIID iid, void** object) {
   *object = NULL;
   if (!IsEqualCLSID(classId, &CLSID_SayTools) || State() == STATE_UNCREATABLE) return CLASS_E_CLASSNOTAVAILABLE;
-  return FactoryQueryInterface(&factory, iid, object);
+  return ServerFactoryQueryInterface(&factory, iid, object);
 }
 
 HRESULT WINAPI DllCanUnloadNow(void) { return S_FALSE; }
