@@ -43,19 +43,27 @@ target_link_libraries(TallyvoxLite PRIVATE
 # The Wine rig, with the 64-bit program: the screen-reader DLLs and the
 # virtual MIDI driver as stand-ins that report to the scenario runner.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  add_custom_command(TARGET TallyvoxLite POST_BUILD
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/find-callbacks ${CMAKE_NM} ${CMAKE_OBJDUMP}
+            $<TARGET_FILE:TallyvoxLite> ${CMAKE_CURRENT_BINARY_DIR}/input-callbacks.txt
+    COMMENT "Finding the input callbacks for the Wine rig")
   add_library(tvx_rig_channel STATIC wine/common/rig_channel.c)
   target_include_directories(tvx_rig_channel PUBLIC wine/common)
   target_compile_options(tvx_rig_channel PRIVATE -Wall -Wextra -Werror)
   foreach(reader jfwapi nvdaControllerClient32)
     add_library(${reader} SHARED wine/readers/${reader}.c wine/readers/${reader}.def)
-    if(reader STREQUAL jfwapi)
-      target_sources(${reader} PRIVATE wine/readers/registry_watch.c)
-    endif()
     set_target_properties(${reader} PROPERTIES PREFIX "" OUTPUT_NAME ${reader})
     target_compile_options(${reader} PRIVATE -Wall -Wextra -Werror)
     target_link_libraries(${reader} PRIVATE tvx_rig_channel)
     target_link_options(${reader} PRIVATE -static)
   endforeach()
+  # Loaded into the program by the runner before it runs: idle threads,
+  # message boxes, registry writes, strict UTF-8 conversions.
+  add_library(tvx-hook SHARED wine/hook/tvx_hook.c)
+  set_target_properties(tvx-hook PROPERTIES PREFIX "")
+  target_compile_options(tvx-hook PRIVATE -Wall -Wextra -Werror)
+  target_link_libraries(tvx-hook PRIVATE tvx_rig_channel user32 advapi32)
+  target_link_options(tvx-hook PRIVATE -static)
   add_library(winetvx SHARED wine/driver/winetvx.c wine/driver/winetvx.def)
   set_target_properties(winetvx PROPERTIES PREFIX "" SUFFIX ".drv")
   target_compile_options(winetvx PRIVATE -Wall -Wextra -Werror)

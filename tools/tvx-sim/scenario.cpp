@@ -104,6 +104,19 @@ const std::map<std::string, Shape> kShapes = {
     {"event", {When::Running, 2, 2}},       {"menu", {When::Running, 1, 1}},
     {"select", {When::Running, 2, 2}},      {"press", {When::Running, 1, 1}},
     {"close", {When::Running, 0, 0}},
+    {"codepage", {When::SetUp, 1, 1}},      {"thread-codepage", {When::SetUp, 1, 1}},
+    {"library", {When::SetUp, 2, 2}},       {"burst", {When::Running, 4, 100000}},
+    {"unplug", {When::Any, 1, 1}},          {"boxes", {When::Any, 1, 1}},
+    {"answer", {When::Running, 0, 0}},      {"reader-delay", {When::Any, 1, 1}},
+    {"jaws-api", {When::Any, 1, 1}},        {"sapi", {When::Any, 1, 1}},
+};
+
+// The words a command takes, where it takes one of a few.
+const std::map<std::string, std::set<std::string>> kWords = {
+    {"boxes", {"hold", "ok"}},
+    {"jaws-api", {"missing", "ok"}},
+    {"sapi", {"missing", "ok"}},
+    {"library", {"missing", "present"}},
 };
 
 const std::set<std::string> kReaders = {"jaws", "window-eyes", "nvda", "none"};
@@ -115,8 +128,19 @@ std::string CheckArguments(Command& command) {
   const std::string& name = command.name;
   std::vector<std::string>& args = command.args;
   unsigned long long number = 0;
+  const auto words = kWords.find(name);
+  if (words != kWords.end() && words->second.count(args.back()) == 0) return "unknown " + name + " " + args.back();
   if (name == "midi-in" || name == "midi-out") {
-    if (args.size() == 2 && args[1] != "busy") return "expected busy after the device name";
+    if (args.size() == 2 && args[1] != "busy" && args[1] != "din") return "expected busy or din after the device name";
+  } else if (name == "codepage" || name == "thread-codepage" || name == "reader-delay") {
+    if (!ParseNumber(args[0], 0xFFFFFFFFull, &number)) return "bad number";
+  } else if (name == "burst") {
+    if (args[0] != "daw" && args[0] != "surface") return "expected daw or surface";
+    if (!ParseNumber(args[1], 0xFFFFFFFFull, &number) || !ParseNumber(args[2], 0xFFFFFFFFull, &number)) {
+      return "bad count or gap";
+    }
+    if (!ParseHex(args, 3, &command.bytes) || command.bytes.empty()) return "bad hex byte";
+    if (command.bytes[0] != 0xF0 && command.bytes.size() > 3) return "a short message has at most 3 bytes";
   } else if (name == "registry") {
     if (!ParseNumber(args[1], 0xFFFFFFFFull, &number)) return "bad registry number";
   } else if (name == "file-hex") {
