@@ -221,14 +221,19 @@ static LRESULT CALLBACK WatchBox(int code, WPARAM wParam, LPARAM lParam) {
     char windowClass[16] = "";
     GetClassNameA((HWND)wParam, windowClass, sizeof windowClass);
     if (strcmp(windowClass, "#32770") == 0) {
+      /* Only the first activation is the box's own: the owner's dialog is
+         activated again while the box goes away. */
+      BOOL first = FALSE;
       EnterCriticalSection(&waitLock);
       const LONG self = (LONG)GetCurrentThreadId();
       for (LONG i = 0; i < state->standingBoxes; ++i) {
-        if (state->boxThreads[i] == self && !state->boxWindows[i]) state->boxWindows[i] = (LONG64)(INT_PTR)wParam;
+        if (state->boxThreads[i] != self || state->boxWindows[i]) continue;
+        state->boxWindows[i] = (LONG64)(INT_PTR)wParam;
+        first = TRUE;
       }
       LeaveCriticalSection(&waitLock);
-      if (!state->holdBoxes) PostMessageA((HWND)wParam, WM_COMMAND, IDOK, 0);
-      RigChanged();
+      if (first && !state->holdBoxes) PostMessageA((HWND)wParam, WM_COMMAND, IDOK, 0);
+      if (first) RigChanged();
     }
   }
   return CallNextHookEx(NULL, code, wParam, lParam);
