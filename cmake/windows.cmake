@@ -53,6 +53,10 @@ endfunction()
 # The Wine rig, with the 64-bit program: the screen-reader DLLs and the
 # virtual MIDI driver as stand-ins that report to the scenario runner.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  add_custom_command(TARGET TallyvoxLite POST_BUILD
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/find-callbacks ${CMAKE_NM} ${CMAKE_OBJDUMP}
+            $<TARGET_FILE:TallyvoxLite> ${CMAKE_CURRENT_BINARY_DIR}/input-callbacks.txt
+    COMMENT "Finding the input callbacks for the Wine rig")
   add_library(tvx_rig_channel STATIC wine/common/rig_channel.c)
   target_include_directories(tvx_rig_channel PUBLIC wine/common)
   target_compile_options(tvx_rig_channel PRIVATE -Wall -Wextra -Werror)
@@ -67,9 +71,6 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     target_link_libraries(${reader} PRIVATE tvx_rig_channel)
     target_link_options(${reader} PRIVATE -static)
   endforeach()
-  # The program's registry writes, reported from inside it: the runner loads
-  # this into the program before it runs.
-  tvx_rig_dll(registry-watch SOURCES wine/readers/registry_watch.c)
   # Current NVDA packages name the client without the 32: the same stand-in
   # under that name, which the runner puts beside the program only when a
   # scenario asks for it.
@@ -77,6 +78,13 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     SOURCES wine/readers/nvdaControllerClient32.c wine/readers/nvdaControllerClient.def)
   # JAWS's automation object and SAPI's voice, both in one COM server.
   tvx_rig_dll(automation SOURCES wine/automation/automation.c wine/automation/automation.def LIBRARIES tvx_com_server)
+  # Loaded into the program by the runner before it runs: idle threads,
+  # message boxes, registry writes, strict UTF-8 conversions.
+  add_library(tvx-hook SHARED wine/hook/tvx_hook.c)
+  set_target_properties(tvx-hook PROPERTIES PREFIX "")
+  target_compile_options(tvx-hook PRIVATE -Wall -Wextra -Werror)
+  target_link_libraries(tvx-hook PRIVATE tvx_rig_channel user32 advapi32)
+  target_link_options(tvx-hook PRIVATE -static)
   add_library(winetvx SHARED wine/driver/winetvx.c wine/driver/winetvx.def)
   set_target_properties(winetvx PROPERTIES PREFIX "" SUFFIX ".drv")
   target_compile_options(winetvx PRIVATE -Wall -Wextra -Werror)

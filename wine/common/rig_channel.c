@@ -134,3 +134,50 @@ DWORD RigSetting(const char* name, DWORD fallback) {
   }
   return value;
 }
+
+static INIT_ONCE stateOnce = INIT_ONCE_STATIC_INIT;
+static RigState* state = NULL;
+static HANDLE changed = NULL;
+
+static BOOL CALLBACK OpenState(PINIT_ONCE once, PVOID parameter, PVOID* context) {
+  (void)once;
+  (void)parameter;
+  (void)context;
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, RIG_STATE_MAPPING);
+  if (mapping) state = (RigState*)MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(RigState));
+  changed = OpenEventA(EVENT_MODIFY_STATE, FALSE, RIG_CHANGED_EVENT);
+  return TRUE;
+}
+
+RigState* RigSharedState(void) {
+  InitOnceExecuteOnce(&stateOnce, OpenState, NULL, NULL);
+  return state;
+}
+
+void RigChanged(void) {
+  RigState* shared = RigSharedState();
+  if (!shared) return;
+  InterlockedIncrement(&shared->generation);
+  if (changed) SetEvent(changed);
+}
+
+void RigCount(volatile LONG* counter, LONG delta) {
+  InterlockedExchangeAdd(counter, delta);
+  RigChanged();
+}
+
+void RigReaderDelay(void) {
+  RigState* shared = RigSharedState();
+  if (shared && shared->readerDelayMs > 0) Sleep((DWORD)shared->readerDelayMs);
+}
+
+LCID RigLocaleOfCodePage(UINT codePage) {
+  static const struct {
+    UINT codePage;
+    LCID locale;
+  } kLocales[] = {{1250, 0x405}, {1251, 0x419}, {1252, 0x409}, {1253, 0x408}, {65001, 0x439}};
+  for (size_t i = 0; i < sizeof kLocales / sizeof kLocales[0]; ++i) {
+    if (kLocales[i].codePage == codePage) return kLocales[i].locale;
+  }
+  return 0;
+}

@@ -36,6 +36,47 @@ char* RigJoin(const char* a, const char* b, const char* c, const char* d);
 /* A DWORD value under HKCU\Software\TallyvoxRig, or fallback. */
 DWORD RigSetting(const char* name, DWORD fallback);
 
+/* What the runner needs to know to tell when the program is idle, shared
+   between the runner, the MIDI driver and the hook DLL in the program
+   (a named mapping the runner creates before it starts the program). Each
+   counter is changed with Interlocked calls, and every change bumps
+   generation and sets the "changed" event, so the runner waits for events
+   instead of polling and can tell that nothing happened between two looks. */
+#define RIG_STATE_MAPPING "tvx-rig-state"
+#define RIG_CHANGED_EVENT "tvx-rig-changed"
+#define RIG_MAX_BOXES 16
+typedef struct {
+  volatile LONG generation;
+  /* Driver: input bytes and events not yet through the program's callback
+     (a callback that runs counts), and long messages an output has not
+     finished (an unplugged device's never finish and do not count). */
+  volatile LONG driverPending;
+  /* Hook: threads the program created that neither wait without a time
+     limit nor stand in a message box. */
+  volatile LONG busyThreads;
+  /* Boxes: the runner sets holdBoxes; the hook lists each standing box's
+     window in the order they came up (0 while it is being created). */
+  volatile LONG holdBoxes;
+  volatile LONG standingBoxes;
+  volatile LONG64 boxWindows[RIG_MAX_BOXES];
+  volatile LONG boxThreads[RIG_MAX_BOXES];
+  /* Set-up the runner asks for. */
+  volatile LONG readerDelayMs;
+  volatile LONG threadCodePage; /* 0: the thread's follows the system's */
+} RigState;
+
+/* A locale whose ANSI code page is the given one, for SetThreadLocale. */
+LCID RigLocaleOfCodePage(UINT codePage);
+
+/* The shared state, or NULL when no runner made it (the start check). */
+RigState* RigSharedState(void);
+/* Adds delta to one of the shared counters and tells the runner. */
+void RigCount(volatile LONG* counter, LONG delta);
+/* Tells the runner that something it waits for may have changed. */
+void RigChanged(void);
+/* Sleeps for the scenario's reader-delay (readers and the speech server). */
+void RigReaderDelay(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -5,9 +5,13 @@
    (Audio=tvx loads winetvx.drv); the four MMDevAPI entry points report no
    audio endpoints, and midMessage/modMessage serve the MIDI devices listed
    under HKCU\Software\TallyvoxRig (In0, In1, ... Out0, ...; In0Busy = 1 for a
-   device another program holds). Input is delivered on a thread of the
-   driver, as a real driver does: the scenario runner sends it events over a
-   named pipe and waits until the program's callbacks have returned. */
+   device another program holds; In0Din = 1 for a device on a DIN cable).
+   As on Windows, each input's bytes arrive on their own schedule and fill
+   the queued buffers while the program's callback runs on another thread
+   (a byte that finds no buffer is lost), and an output finishes its long
+   messages on a thread of its own. The scenario runner sends events over a
+   named pipe; the work still pending is counted in the runner's shared
+   state, which the runner waits on. */
 #include <windows.h>
 #include <mmsystem.h>
 #include <mmddk.h>
@@ -22,18 +26,61 @@
 BOOL WINAPI DriverCallback(DWORD_PTR callback, DWORD flags, HDRVR device, DWORD message, DWORD_PTR user,
                            DWORD_PTR param1, DWORD_PTR param2);
 
+/* Long messages to and from a device on a 5-pin DIN cable: 31,250 bits a
+   second, ten bits a byte. */
+#define DIN_BYTE_US 320
 #define MAX_DEVICES 16
-#define MAX_QUEUED 64
+#define MAX_QUEUED 256
+
+/* Bytes on their way along an input's cable: byte i arrives at due + i *
+   perByte. */
+typedef struct {
+  unsigned char* bytes;
+  int count;
+  int next;
+  LONGLONG due;
+  LONGLONG perByte;
+} WireItem;
+
+/* A notification waiting for the program's callback. */
+typedef struct {
+  UINT message;
+  DWORD_PTR param1;
+  DWORD_PTR param2;
+} Note;
 
 typedef struct {
   char name[MAXPNAMELEN * 2];
   BOOL busy;
+  BOOL din;
+  volatile LONG unplugged;
   BOOL open;
   BOOL started;
   MIDIOPENDESC desc;
   WORD callbackType;
+  /* Input: the queued receive buffers. Output: long messages in flight. */
   MIDIHDR* queue[MAX_QUEUED];
   int queued;
+  /* Input: what the cable still carries, and what the callback has yet to
+     see; each is worked off by a thread of its own, so the cable keeps
+     filling buffers while the program's callback runs. */
+  WireItem* wire;
+  int wireCount;
+  int wireCapacity;
+  LONGLONG wireEnd;
+  Note* notes;
+  int noteCount;
+  int noteCapacity;
+  BOOL inCallback;
+  DWORD callbackThread;
+  /* Output: when the message at the head of the queue is done. */
+  LONGLONG doneAt;
+  LONGLONG lastDone;
+  /* Wakes the callback thread (input) or the sending thread (output). */
+  HANDLE wake;
+  HANDLE thread;
+  /* Input: wakes the cable's thread. */
+  HANDLE cableWake;
 } Device;
 
 static CRITICAL_SECTION lock;
@@ -42,8 +89,25 @@ static Device inputs[MAX_DEVICES];
 static Device outputs[MAX_DEVICES];
 static int inputCount = 0;
 static int outputCount = 0;
-static HANDLE deliveryThread = NULL;
+static HANDLE commandThread = NULL;
 static DWORD startTicks = 0;
+static LONGLONG ticksPerSecond = 1;
+static volatile LONG dummyPending = 0;
+
+static LONGLONG Now(void) {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+
+static LONGLONG Microseconds(LONGLONG us) { return us * ticksPerSecond / 1000000; }
+
+/* The runner's count of work the driver still has; without a runner, a
+   counter nobody reads. */
+static void Pending(LONG delta) {
+  RigState* shared = RigSharedState();
+  RigCount(shared ? &shared->driverPending : &dummyPending, delta);
+}
 
 static int LoadKind(const char* prefix, Device* devices) {
   int count = 0;
@@ -60,6 +124,10 @@ static int LoadKind(const char* prefix, Device* devices) {
     devices[count].name[MAXPNAMELEN - 1] = '\0';
     sprintf(value, "%s%dBusy", prefix, count);
     devices[count].busy = RigSetting(value, 0) != 0;
+    sprintf(value, "%s%dDin", prefix, count);
+    devices[count].din = RigSetting(value, 0) != 0;
+    devices[count].wake = CreateEventA(NULL, FALSE, FALSE, NULL);
+    devices[count].cableWake = CreateEventA(NULL, FALSE, FALSE, NULL);
   }
   return count;
 }
@@ -71,13 +139,36 @@ static void LoadDevices(void) {
   outputCount = LoadKind("Out", outputs);
 }
 
+typedef void(WINAPI* WakeFunction)(HANDLE);
+
+/* An event the system is about to set wakes a thread of the program: the
+   hook DLL counts it busy from now, so the runner never sees it idle with
+   work handed over. */
+static void WakeEventWaiters(const Device* device) {
+  static WakeFunction wake = NULL;
+  if (!wake) wake = (WakeFunction)(void (*)(void))GetProcAddress(GetModuleHandleA("tvx-hook.dll"), "RigWakeWaiters");
+  if (wake) wake((HANDLE)device->desc.dwCallback);
+}
+
 static void Notify(Device* device, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
+  if (device->callbackType == HIWORD(CALLBACK_EVENT)) WakeEventWaiters(device);
   DriverCallback(device->desc.dwCallback, device->callbackType, (HDRVR)device->desc.hMidi, message,
                  device->desc.dwInstance, param1, param2);
 }
 
 static void TraceDevice(const char* what, const Device* device, const char* tail) {
   RigTraceText(what, device->name, tail);
+}
+
+/* The driver's threads run in the program, so they have its thread code
+   page, as the system's MIDI threads would. */
+static void FollowThreadCodePage(void) {
+  RigState* shared = RigSharedState();
+  if (shared && shared->threadCodePage) SetThreadLocale(RigLocaleOfCodePage((UINT)shared->threadCodePage));
+}
+
+static void StartThread(Device* device, LPTHREAD_START_ROUTINE loop) {
+  if (!device->thread) device->thread = CreateThread(NULL, 0, loop, device, 0, NULL);
 }
 
 /* --- input ------------------------------------------------------------ */
@@ -90,48 +181,192 @@ static MIDIHDR* PopFront(Device* device) {
   return header;
 }
 
-/* A byte of a system-exclusive transmission goes into the first queued
-   buffer, which comes back when it is full or the byte is F7; a byte that
-   finds no buffer is lost. */
-static void ReceiveSysExByte(Device* device, unsigned char byte) {
-  MIDIHDR* completed = NULL;
-  EnterCriticalSection(&lock);
-  if (device->open && device->started && device->queued > 0) {
-    MIDIHDR* header = device->queue[0];
-    header->lpData[header->dwBytesRecorded++] = (char)byte;
-    if (byte == 0xF7 || header->dwBytesRecorded == header->dwBufferLength) completed = PopFront(device);
-  }
-  LeaveCriticalSection(&lock);
-  if (completed) Notify(device, MIM_LONGDATA, (DWORD_PTR)completed, GetTickCount() - startTicks);
+static BOOL Grow(void** items, int* capacity, int count, size_t size) {
+  if (count < *capacity) return TRUE;
+  const int wanted = *capacity ? *capacity * 2 : 64;
+  void* grown = realloc(*items, (size_t)wanted * size);
+  if (!grown) return FALSE;
+  *items = grown;
+  *capacity = wanted;
+  return TRUE;
 }
 
-static void Deliver(int index, const unsigned char* bytes, int count) {
-  if (index < 0 || index >= inputCount || count < 1) return;
+/* Under the lock. */
+static void PushNote(Device* device, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
+  if (!Grow((void**)&device->notes, &device->noteCapacity, device->noteCount, sizeof(Note))) return;
+  device->notes[device->noteCount++] = (Note){message, param1, param2};
+  Pending(1);
+  SetEvent(device->wake);
+}
+
+static DWORD Elapsed(void) { return GetTickCount() - startTicks; }
+
+/* Under the lock: a byte of a system-exclusive transmission goes into the
+   first queued buffer, which comes back when it is full or the byte is F7;
+   a byte that finds no buffer is lost. */
+static void ReceiveSysExByte(Device* device, unsigned char byte) {
+  if (!device->open || !device->started || device->queued == 0) return;
+  MIDIHDR* header = device->queue[0];
+  header->lpData[header->dwBytesRecorded++] = (char)byte;
+  if (byte == 0xF7 || header->dwBytesRecorded == header->dwBufferLength) {
+    PushNote(device, MIM_LONGDATA, (DWORD_PTR)PopFront(device), Elapsed());
+  }
+}
+
+/* Under the lock: the bytes of the cable's first item that are due by now.
+   Returns the milliseconds until its next byte, or 0 when it is through. */
+static DWORD ReceiveDue(Device* device, LONGLONG now) {
+  WireItem* item = &device->wire[0];
+  const BOOL sysEx = item->bytes[0] == 0xF0;
+  while (item->next < item->count) {
+    const LONGLONG due = item->due + item->perByte * item->next;
+    if (due > now) return (DWORD)((due - now) * 1000 / ticksPerSecond) + 1;
+    if (sysEx && !device->unplugged) ReceiveSysExByte(device, item->bytes[item->next]);
+    ++item->next;
+  }
+  if (!sysEx && !device->unplugged && device->open && device->started) {
+    DWORD packed = 0;
+    for (int i = 0; i < item->count && i < 3; ++i) packed |= (DWORD)item->bytes[i] << (8 * i);
+    PushNote(device, MIM_DATA, packed, Elapsed());
+  }
+  free(item->bytes);
+  memmove(device->wire, device->wire + 1, (size_t)(device->wireCount - 1) * sizeof(WireItem));
+  --device->wireCount;
+  Pending(-1);
+  return 0;
+}
+
+/* Under the lock: the next notification for the callback, if any. */
+static BOOL PopNote(Device* device, Note* note) {
+  if (device->noteCount == 0) return FALSE;
+  *note = device->notes[0];
+  memmove(device->notes, device->notes + 1, (size_t)(device->noteCount - 1) * sizeof(Note));
+  --device->noteCount;
+  device->inCallback = TRUE;
+  return TRUE;
+}
+
+static void CallbackReturned(Device* device) {
+  EnterCriticalSection(&lock);
+  device->inCallback = FALSE;
+  LeaveCriticalSection(&lock);
+  Pending(-1);
+}
+
+/* One input's callback thread: the program's callback sees one
+   notification at a time, while the cable's thread (below) goes on filling
+   buffers, as a device does. */
+__attribute__((noreturn)) static DWORD WINAPI CallbackLoop(LPVOID parameter) {
+  Device* device = parameter;
+  FollowThreadCodePage();
+  EnterCriticalSection(&lock);
+  device->callbackThread = GetCurrentThreadId();
+  LeaveCriticalSection(&lock);
+  for (;;) {
+    Note note;
+    EnterCriticalSection(&lock);
+    const BOOL have = PopNote(device, &note);
+    LeaveCriticalSection(&lock);
+    if (!have) {
+      WaitForSingleObject(device->wake, INFINITE);
+      continue;
+    }
+    if (!device->unplugged) Notify(device, note.message, note.param1, note.param2);
+    CallbackReturned(device);
+  }
+}
+
+__attribute__((noreturn)) static DWORD WINAPI CableLoop(LPVOID parameter) {
+  Device* device = parameter;
+  for (;;) {
+    DWORD waitMs = INFINITE;
+    EnterCriticalSection(&lock);
+    while (device->wireCount > 0) {
+      waitMs = ReceiveDue(device, Now());
+      if (waitMs) break;
+      waitMs = INFINITE;
+    }
+    LeaveCriticalSection(&lock);
+    WaitForSingleObject(device->cableWake, waitMs);
+  }
+}
+
+static void StartInputThreads(Device* device) {
+  if (device->thread) return;
+  device->thread = CreateThread(NULL, 0, CallbackLoop, device, 0, NULL);
+  CloseHandle(CreateThread(NULL, 0, CableLoop, device, 0, NULL));
+}
+
+/* Under the lock: COUNT copies of the bytes set off GAP microseconds apart;
+   on a DIN cable each byte takes its time, and a message waits for the one
+   before it. */
+static void Transmit(Device* device, const unsigned char* bytes, int count, int copies, LONGLONG gapUs) {
+  const LONGLONG perByte = device->din ? Microseconds(DIN_BYTE_US) : 0;
+  const LONGLONG first = Now();
+  for (int i = 0; i < copies; ++i) {
+    if (!Grow((void**)&device->wire, &device->wireCapacity, device->wireCount, sizeof(WireItem))) return;
+    LONGLONG due = first + Microseconds(gapUs * i);
+    if (due < device->wireEnd) due = device->wireEnd;
+    WireItem item = {malloc((size_t)count), count, 0, due, perByte};
+    memcpy(item.bytes, bytes, (size_t)count);
+    device->wire[device->wireCount++] = item;
+    device->wireEnd = due + perByte * count;
+    Pending(1);
+  }
+  SetEvent(device->cableWake);
+}
+
+static void Deliver(int index, const unsigned char* bytes, int count, int copies, LONGLONG gapUs) {
+  if (index < 0 || index >= inputCount || count < 1 || copies < 1) return;
   Device* device = &inputs[index];
   EnterCriticalSection(&lock);
-  const BOOL running = device->open && device->started;
+  if (!device->unplugged) Transmit(device, bytes, count, copies, gapUs);
   LeaveCriticalSection(&lock);
-  if (!running) return;
-  if (bytes[0] == 0xF0) {
-    for (int i = 0; i < count; ++i) ReceiveSysExByte(device, bytes[i]);
-    return;
-  }
-  DWORD packed = 0;
-  for (int i = 0; i < count && i < 3; ++i) packed |= (DWORD)bytes[i] << (8 * i);
-  Notify(device, MIM_DATA, packed, GetTickCount() - startTicks);
 }
 
 static void DeliverEvent(int index, UINT code) {
   if (index < 0 || index >= inputCount) return;
   Device* device = &inputs[index];
   EnterCriticalSection(&lock);
-  const BOOL open = device->open;
+  if (device->open && !device->unplugged) PushNote(device, code, 0, 0);
   LeaveCriticalSection(&lock);
-  if (open) Notify(device, code, 0, 0);
 }
 
-/* Commands from the runner: "S dev hex..." delivers bytes, "E dev code" an
-   event; each is answered "done" once the callbacks have returned. */
+/* The device is gone: what it still carried, and what its callback had yet
+   to see, never arrive; an output's messages in flight never finish. */
+static void Unplug(Device* device, BOOL input) {
+  EnterCriticalSection(&lock);
+  InterlockedExchange(&device->unplugged, 1);
+  LONG dropped = 0;
+  if (input) {
+    for (int i = 0; i < device->wireCount; ++i) free(device->wire[i].bytes);
+    dropped = device->wireCount + device->noteCount;
+    device->wireCount = 0;
+    device->noteCount = 0;
+  } else {
+    dropped = device->queued;
+  }
+  LeaveCriticalSection(&lock);
+  Pending(-dropped);
+}
+
+static unsigned char* ParseHexList(char* p, int* count) {
+  unsigned char* bytes = malloc(strlen(p) / 2 + 1);
+  *count = 0;
+  for (;;) {
+    char* end = NULL;
+    long value = strtol(p, &end, 16);
+    if (end == p) break;
+    bytes[(*count)++] = (unsigned char)value;
+    p = end;
+  }
+  return bytes;
+}
+
+/* Commands from the runner, each answered "done" once the work is queued
+   (the runner then waits for the shared count of pending work):
+   "S dev hex..." bytes, "B dev copies gap-us hex..." a burst, "E dev code"
+   an event, "U in dev" / "U out dev" unplugs a device. */
 static void RunCommand(char* command) {
   int index = -1;
   if (command[0] == 'E') {
@@ -139,23 +374,28 @@ static void RunCommand(char* command) {
     if (sscanf(command + 2, "%d %lu", &index, &code) == 2) DeliverEvent(index, (UINT)code);
     return;
   }
-  if (command[0] != 'S') return;
+  if (command[0] == 'U') {
+    const BOOL input = strncmp(command + 2, "in ", 3) == 0;
+    index = atoi(command + (input ? 5 : 6));
+    if (index >= 0 && index < (input ? inputCount : outputCount)) Unplug(input ? &inputs[index] : &outputs[index], input);
+    return;
+  }
+  if (command[0] != 'S' && command[0] != 'B') return;
   char* p = command + 2;
   index = (int)strtol(p, &p, 10);
-  unsigned char* bytes = malloc(strlen(command) / 2 + 1);
-  int count = 0;
-  for (;;) {
-    char* end = NULL;
-    long value = strtol(p, &end, 16);
-    if (end == p) break;
-    bytes[count++] = (unsigned char)value;
-    p = end;
+  long copies = 1;
+  long long gapUs = 0;
+  if (command[0] == 'B') {
+    copies = strtol(p, &p, 10);
+    gapUs = strtoll(p, &p, 10);
   }
-  Deliver(index, bytes, count);
+  int count = 0;
+  unsigned char* bytes = ParseHexList(p, &count);
+  Deliver(index, bytes, count, (int)copies, gapUs);
   free(bytes);
 }
 
-static DWORD WINAPI DeliveryLoop(LPVOID parameter) {
+static DWORD WINAPI CommandLoop(LPVOID parameter) {
   (void)parameter;
   HANDLE pipe = INVALID_HANDLE_VALUE;
   for (int tries = 0; tries < 100 && pipe == INVALID_HANDLE_VALUE; ++tries) {
@@ -181,6 +421,7 @@ static DWORD WINAPI DeliveryLoop(LPVOID parameter) {
 static DWORD OpenInput(UINT index, DWORD_PTR param1, DWORD_PTR flags) {
   if (index >= (UINT)inputCount) return MMSYSERR_BADDEVICEID;
   Device* device = &inputs[index];
+  if (device->unplugged) return MMSYSERR_NODRIVER;
   EnterCriticalSection(&lock);
   if (device->busy || device->open) {
     LeaveCriticalSection(&lock);
@@ -191,6 +432,7 @@ static DWORD OpenInput(UINT index, DWORD_PTR param1, DWORD_PTR flags) {
   device->queued = 0;
   device->desc = *(const MIDIOPENDESC*)param1;
   device->callbackType = HIWORD(flags & CALLBACK_TYPEMASK);
+  StartInputThreads(device);
   LeaveCriticalSection(&lock);
   /* Which of the program's callbacks this is tells the runner which port
      has the device. */
@@ -204,6 +446,7 @@ static DWORD OpenInput(UINT index, DWORD_PTR param1, DWORD_PTR flags) {
 }
 
 static DWORD AddBuffer(Device* device, MIDIHDR* header) {
+  if (device->unplugged) return MMSYSERR_NODRIVER;
   if (!header || !header->lpData || header->dwBufferLength == 0) return MMSYSERR_INVALPARAM;
   if (!(header->dwFlags & MHDR_PREPARED)) return MIDIERR_UNPREPARED;
   EnterCriticalSection(&lock);
@@ -221,16 +464,37 @@ static DWORD AddBuffer(Device* device, MIDIHDR* header) {
   return result;
 }
 
-static DWORD ResetInput(Device* device) {
+/* Until the callback has seen everything queued for it and returned; the
+   callback's own thread does not wait for itself. */
+static void WaitForCallbacks(Device* device) {
   for (;;) {
     EnterCriticalSection(&lock);
-    device->started = FALSE;
-    MIDIHDR* header = device->queued > 0 ? PopFront(device) : NULL;
-    if (header) header->dwBytesRecorded = 0;
+    const BOOL busy = device->callbackThread != GetCurrentThreadId() && (device->noteCount > 0 || device->inCallback);
     LeaveCriticalSection(&lock);
-    if (!header) return MMSYSERR_NOERROR;
-    Notify(device, MIM_LONGDATA, (DWORD_PTR)header, 0);
+    if (!busy) return;
+    Sleep(1);
   }
+}
+
+/* Every queued buffer comes back through the callback before the reset
+   returns, as the system's reset waits for them. */
+static DWORD ResetInput(Device* device) {
+  if (device->unplugged) return MMSYSERR_NODRIVER;
+  EnterCriticalSection(&lock);
+  device->started = FALSE;
+  while (device->queued > 0) {
+    MIDIHDR* header = PopFront(device);
+    header->dwBytesRecorded = 0;
+    PushNote(device, MIM_LONGDATA, (DWORD_PTR)header, 0);
+  }
+  const BOOL own = device->callbackThread == GetCurrentThreadId();
+  LeaveCriticalSection(&lock);
+  if (own) {
+    /* Called from the callback: the buffers go back on return. */
+    return MMSYSERR_NOERROR;
+  }
+  WaitForCallbacks(device);
+  return MMSYSERR_NOERROR;
 }
 
 static DWORD CloseInput(Device* device) {
@@ -240,6 +504,8 @@ static DWORD CloseInput(Device* device) {
     return MIDIERR_STILLPLAYING;
   }
   LeaveCriticalSection(&lock);
+  if (device->unplugged) return MMSYSERR_NODRIVER;
+  WaitForCallbacks(device);
   Notify(device, MIM_CLOSE, 0, 0);
   EnterCriticalSection(&lock);
   device->open = FALSE;
@@ -254,9 +520,45 @@ static DWORD CloseInput(Device* device) {
 
 /* --- output ------------------------------------------------------------ */
 
+/* Finishes an output's long messages one after another: a DIN cable takes
+   its time for every byte, a USB device none. */
+__attribute__((noreturn)) static DWORD WINAPI SendLoop(LPVOID parameter) {
+  Device* device = parameter;
+  FollowThreadCodePage();
+  for (;;) {
+    DWORD waitMs = INFINITE;
+    MIDIHDR* done = NULL;
+    EnterCriticalSection(&lock);
+    if (device->queued > 0 && !device->unplugged) {
+      const LONGLONG now = Now();
+      if (!device->doneAt) {
+        const LONGLONG begin = device->lastDone > now ? device->lastDone : now;
+        const LONGLONG perByte = device->din ? Microseconds(DIN_BYTE_US) : 0;
+        device->doneAt = begin + perByte * (LONGLONG)device->queue[0]->dwBufferLength;
+      }
+      if (device->doneAt <= now) {
+        done = PopFront(device);
+        device->lastDone = device->doneAt;
+        device->doneAt = 0;
+        waitMs = 0;
+      } else {
+        waitMs = (DWORD)((device->doneAt - now) * 1000 / ticksPerSecond) + 1;
+      }
+    }
+    LeaveCriticalSection(&lock);
+    if (done) {
+      Notify(device, MOM_DONE, (DWORD_PTR)done, 0);
+      Pending(-1);
+      continue;
+    }
+    WaitForSingleObject(device->wake, waitMs);
+  }
+}
+
 static DWORD OpenOutput(UINT index, DWORD_PTR param1, DWORD_PTR flags) {
   if (index >= (UINT)outputCount) return MMSYSERR_BADDEVICEID;
   Device* device = &outputs[index];
+  if (device->unplugged) return MMSYSERR_NODRIVER;
   EnterCriticalSection(&lock);
   if (device->busy || device->open) {
     LeaveCriticalSection(&lock);
@@ -265,6 +567,7 @@ static DWORD OpenOutput(UINT index, DWORD_PTR param1, DWORD_PTR flags) {
   device->open = TRUE;
   device->desc = *(const MIDIOPENDESC*)param1;
   device->callbackType = HIWORD(flags & CALLBACK_TYPEMASK);
+  StartThread(device, SendLoop);
   LeaveCriticalSection(&lock);
   TraceDevice("open out ", device, NULL);
   Notify(device, MOM_OPEN, 0, 0);
@@ -272,6 +575,7 @@ static DWORD OpenOutput(UINT index, DWORD_PTR param1, DWORD_PTR flags) {
 }
 
 static DWORD SendShort(Device* device, DWORD message) {
+  if (device->unplugged) return MMSYSERR_NODRIVER;
   const unsigned char bytes[3] = {(unsigned char)message, (unsigned char)(message >> 8),
                                   (unsigned char)(message >> 16)};
   char* hex = RigHex(bytes, 3);
@@ -282,23 +586,51 @@ static DWORD SendShort(Device* device, DWORD message) {
   return MMSYSERR_NOERROR;
 }
 
-/* The long message is sent at once: the header comes back done before the
-   call returns. */
+/* The message is handed to the device, which finishes it on its own thread
+   (MHDR_DONE, then MOM_DONE) after the messages before it. */
 static DWORD SendLong(Device* device, MIDIHDR* header) {
+  if (device->unplugged) return MMSYSERR_NODRIVER;
   if (!header || !header->lpData) return MMSYSERR_INVALPARAM;
   if (!(header->dwFlags & MHDR_PREPARED)) return MIDIERR_UNPREPARED;
   if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
+  EnterCriticalSection(&lock);
+  const BOOL full = device->queued == MAX_QUEUED;
+  if (!full) {
+    header->dwFlags = (header->dwFlags | MHDR_INQUEUE) & ~MHDR_DONE;
+    device->queue[device->queued++] = header;
+    Pending(1);
+  }
+  LeaveCriticalSection(&lock);
+  if (full) return MMSYSERR_NOMEM;
   char* hex = RigHex((const unsigned char*)header->lpData, header->dwBufferLength);
   char* tail = RigJoin(" long ", hex, NULL, NULL);
   TraceDevice("out ", device, tail);
   free(tail);
   free(hex);
-  header->dwFlags |= MHDR_DONE;
-  Notify(device, MOM_DONE, (DWORD_PTR)header, 0);
+  SetEvent(device->wake);
   return MMSYSERR_NOERROR;
 }
 
+/* Every message in flight comes back done at once. */
+static DWORD ResetOutput(Device* device) {
+  if (device->unplugged) return MMSYSERR_NODRIVER;
+  for (;;) {
+    EnterCriticalSection(&lock);
+    MIDIHDR* header = device->queued > 0 ? PopFront(device) : NULL;
+    device->doneAt = 0;
+    LeaveCriticalSection(&lock);
+    if (!header) return MMSYSERR_NOERROR;
+    Notify(device, MOM_DONE, (DWORD_PTR)header, 0);
+    Pending(-1);
+  }
+}
+
 static DWORD CloseOutput(Device* device) {
+  if (device->unplugged) return MMSYSERR_NODRIVER;
+  EnterCriticalSection(&lock);
+  const BOOL playing = device->queued > 0;
+  LeaveCriticalSection(&lock);
+  if (playing) return MIDIERR_STILLPLAYING;
   Notify(device, MOM_CLOSE, 0, 0);
   EnterCriticalSection(&lock);
   device->open = FALSE;
@@ -308,14 +640,16 @@ static DWORD CloseOutput(Device* device) {
 }
 
 /* Wine's winmm leaves preparing headers to the driver. */
-static DWORD Prepare(MIDIHDR* header, DWORD_PTR size) {
+static DWORD Prepare(Device* device, MIDIHDR* header, DWORD_PTR size) {
+  if (device->unplugged) return MMSYSERR_NODRIVER;
   if (!header || size < sizeof(MIDIHDR) || !header->lpData) return MMSYSERR_INVALPARAM;
   header->dwFlags |= MHDR_PREPARED;
   header->dwFlags &= ~(MHDR_DONE | MHDR_INQUEUE);
   return MMSYSERR_NOERROR;
 }
 
-static DWORD Unprepare(MIDIHDR* header, DWORD_PTR size) {
+static DWORD Unprepare(Device* device, MIDIHDR* header, DWORD_PTR size) {
+  if (device->unplugged) return MMSYSERR_NODRIVER;
   if (!header || size < sizeof(MIDIHDR)) return MMSYSERR_INVALPARAM;
   if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
   header->dwFlags &= ~MHDR_PREPARED;
@@ -328,9 +662,9 @@ static DWORD Init(void) {
   EnterCriticalSection(&lock);
   LoadDevices();
   /* Only the program the runner started talks to the runner. */
-  if (!deliveryThread && GetEnvironmentVariableA("TVX_RIG", NULL, 0) > 0) {
+  if (!commandThread && GetEnvironmentVariableA("TVX_RIG", NULL, 0) > 0) {
     startTicks = GetTickCount();
-    deliveryThread = CreateThread(NULL, 0, DeliveryLoop, NULL, 0, NULL);
+    commandThread = CreateThread(NULL, 0, CommandLoop, NULL, 0, NULL);
   }
   LeaveCriticalSection(&lock);
   return MMSYSERR_NOERROR;
@@ -344,6 +678,7 @@ static void FillName(WCHAR* target, const Device* device) {
 /* The capabilities, as much of them as the caller's structure holds. */
 static DWORD InputCaps(UINT index, void* target, size_t size) {
   if (index >= (UINT)inputCount) return MMSYSERR_BADDEVICEID;
+  if (inputs[index].unplugged) return MMSYSERR_NODRIVER;
   MIDIINCAPSW caps;
   memset(&caps, 0, sizeof caps);
   FillName(caps.szPname, &inputs[index]);
@@ -353,6 +688,7 @@ static DWORD InputCaps(UINT index, void* target, size_t size) {
 
 static DWORD OutputCaps(UINT index, void* target, size_t size) {
   if (index >= (UINT)outputCount) return MMSYSERR_BADDEVICEID;
+  if (outputs[index].unplugged) return MMSYSERR_NODRIVER;
   MIDIOUTCAPSW caps;
   memset(&caps, 0, sizeof caps);
   FillName(caps.szPname, &outputs[index]);
@@ -362,6 +698,7 @@ static DWORD OutputCaps(UINT index, void* target, size_t size) {
 }
 
 static DWORD SetStarted(Device* device, BOOL started) {
+  if (device->unplugged) return MMSYSERR_NODRIVER;
   EnterCriticalSection(&lock);
   device->started = started;
   LeaveCriticalSection(&lock);
@@ -388,8 +725,8 @@ DWORD WINAPI midMessage(UINT index, UINT message, DWORD_PTR user, DWORD_PTR para
     case MIDM_START: return SetStarted(device, TRUE);
     case MIDM_STOP: return SetStarted(device, FALSE);
     case MIDM_RESET: return ResetInput(device);
-    case MIDM_PREPARE: return Prepare((MIDIHDR*)param1, param2);
-    case MIDM_UNPREPARE: return Unprepare((MIDIHDR*)param1, param2);
+    case MIDM_PREPARE: return Prepare(device, (MIDIHDR*)param1, param2);
+    case MIDM_UNPREPARE: return Unprepare(device, (MIDIHDR*)param1, param2);
     default: return MMSYSERR_NOTSUPPORTED;
   }
 }
@@ -411,9 +748,9 @@ DWORD WINAPI modMessage(UINT index, UINT message, DWORD_PTR user, DWORD_PTR para
     case MODM_CLOSE: return CloseOutput(device);
     case MODM_DATA: return SendShort(device, (DWORD)param1);
     case MODM_LONGDATA: return SendLong(device, (MIDIHDR*)param1);
-    case MODM_RESET: return MMSYSERR_NOERROR;
-    case MODM_PREPARE: return Prepare((MIDIHDR*)param1, param2);
-    case MODM_UNPREPARE: return Unprepare((MIDIHDR*)param1, param2);
+    case MODM_RESET: return ResetOutput(device);
+    case MODM_PREPARE: return Prepare(device, (MIDIHDR*)param1, param2);
+    case MODM_UNPREPARE: return Unprepare(device, (MIDIHDR*)param1, param2);
     default: return MMSYSERR_NOTSUPPORTED;
   }
 }
@@ -460,6 +797,11 @@ HRESULT WINAPI GetAudioSessionManager(void* device, void** manager) {
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   (void)instance;
   (void)reserved;
-  if (reason == DLL_PROCESS_ATTACH) InitializeCriticalSection(&lock);
+  if (reason == DLL_PROCESS_ATTACH) {
+    InitializeCriticalSection(&lock);
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    ticksPerSecond = frequency.QuadPart;
+  }
   return TRUE;
 }

@@ -7,11 +7,13 @@
 #include "rig_channel.h"
 
 BOOL WINAPI JFWSayString(LPCSTR text, BOOL interrupt) {
+  RigReaderDelay();
   RigTraceText("jaws say ", text, interrupt ? " 1" : " 0");
   return TRUE;
 }
 
 BOOL WINAPI JFWRunScript(LPCSTR scriptName) {
+  RigReaderDelay();
   RigTraceText("jaws script ", scriptName, NULL);
   return TRUE;
 }

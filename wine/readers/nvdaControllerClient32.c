@@ -18,19 +18,25 @@ static void TraceWide(const char* what, const wchar_t* text) {
   free(quoted);
 }
 
-DWORD WINAPI nvdaController_testIfRunning(void) { return RigSetting("Nvda", 0) ? 0 : NVDA_NOT_RUNNING; }
+DWORD WINAPI nvdaController_testIfRunning(void) {
+  RigReaderDelay();
+  return RigSetting("Nvda", 0) ? 0 : NVDA_NOT_RUNNING;
+}
 
 DWORD WINAPI nvdaController_cancelSpeech(void) {
+  RigReaderDelay();
   RigTrace("nvda cancel");
   return 0;
 }
 
 DWORD WINAPI nvdaController_speakText(const wchar_t* text) {
+  RigReaderDelay();
   TraceWide("nvda speak ", text);
   return 0;
 }
 
 DWORD WINAPI nvdaController_brailleMessage(const wchar_t* message) {
+  RigReaderDelay();
   TraceWide("nvda braille ", message);
   return 0;
 }

@@ -4,9 +4,14 @@
 // same trace as the simulator. It sets up the virtual MIDI devices and the
 // program's registry values, shows the screen readers' windows, starts
 // C:\TallyvoxLite\TallyvoxLite.exe in a fresh folder holding the scenario's
-// files, feeds it the scenario's events one at a time, answers its message
-// boxes, and collects the trace lines that the stand-ins loaded into the
-// program (the MIDI driver, the readers' DLLs) send over a named pipe.
+// files, feeds it the scenario's events one at a time, and collects the
+// trace lines that the stand-ins loaded into the program (the MIDI driver,
+// the readers' DLLs, the hook DLL) send over a named pipe.
+//
+// The program starts suspended, with an APC on its first thread that loads
+// tvx-hook.dll before its entry point; the hook and the driver keep counts
+// in a shared mapping (rig_channel.h) that tell when the program is idle, so
+// each command waits for events rather than for fixed times.
 //
 // The two addresses are those of the program's DawInputCallback and
 // SurfaceInputCallback relative to its image: the driver reports which
@@ -154,15 +159,10 @@ int OpenDeviceNamed(const std::string& name) {
   return found;
 }
 
+std::string HexList(const std::vector<std::uint8_t>& bytes);
+
 void SendBytes(int device, const std::vector<std::uint8_t>& bytes) {
-  if (device < 0) return;
-  std::string command = "S " + std::to_string(device);
-  char hex[4];
-  for (std::uint8_t byte : bytes) {
-    std::snprintf(hex, sizeof hex, " %02X", byte);
-    command += hex;
-  }
-  DriverCommand(command);
+  if (device >= 0) DriverCommand("S " + std::to_string(device) + HexList(bytes));
 }
 
 // --- screen readers ------------------------------------------------------------------
@@ -294,44 +294,10 @@ void PumpMessages() {
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }
 
-// --- message boxes -----------------------------------------------------------------------
+// --- windows -------------------------------------------------------------------------
 
 const int kBoxIconId = 1088;
 const int kBoxTextId = 0xFFFF;
-
-// Which icon a box shows, told by the colours of the icon's pixels on the
-// screen: Wine draws the warning yellow, the information blue, the error red.
-std::string IconOf(HWND box) {
-  HWND icon = GetDlgItem(box, kBoxIconId);
-  if (!icon || !IsWindowVisible(icon)) return "none";
-  RECT rect;
-  GetWindowRect(icon, &rect);
-  const int width = rect.right - rect.left;
-  const int height = rect.bottom - rect.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-  long red = 0, yellow = 0, blue = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const COLORREF colour = GetPixel(memory, x, y);
-      const int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
-      if (r > 180 && g > 150 && b < 90) ++yellow;
-      else if (r > 150 && g < 90 && b < 90) ++red;
-      else if (b > 150 && r < 120) ++blue;
-    }
-  }
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  if (yellow > red && yellow > blue && yellow > 20) return "warning";
-  if (red > blue && red > 20) return "error";
-  if (blue > 20) return "information";
-  return "none";
-}
 
 std::string WindowText(HWND window) {
   const int length = GetWindowTextLengthA(window);
@@ -383,13 +349,6 @@ bool IsBox(HWND window) {
   return GetDlgItem(window, kBoxTextId) != nullptr && GetDlgItem(window, kBoxIconId) != nullptr;
 }
 
-HWND FindBox() {
-  for (HWND window : ProgramDialogWindows()) {
-    if (IsBox(window)) return window;
-  }
-  return nullptr;
-}
-
 // A dialog that is gone ended with the button last pressed in it (what the
 // program's dialog procedures end it with), or 0 when its owner took it
 // down.
@@ -431,35 +390,14 @@ void NotePress(HWND window, int id) {
   LeaveCriticalSection(&traceLock);
 }
 
-void AnswerBox(HWND box) {
-  Sleep(150);  // let the box draw its icon
-  const std::string caption = WindowText(box);
-  const std::string text = WindowText(GetDlgItem(box, kBoxTextId));
-  Record("box " + Quoted(caption) + " " + Quoted(text) + " " + IconOf(box));
-  PostMessageA(box, WM_COMMAND, IDOK, 0);
-  for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(5);
-}
-
-// One look at the program's windows: boxes are answered, dialogs that
-// opened or closed are traced.
-CRITICAL_SECTION scanLock;
+// One look at the program's windows: dialogs that opened or closed are
+// traced. (Its message boxes are traced by the hook DLL.)
 void Scan() {
-  EnterCriticalSection(&scanLock);
-  if (programRunning) {
-    EnterCriticalSection(&traceLock);
-    NoteEndedDialogsLocked();
-    NoteNewDialogsLocked();
-    LeaveCriticalSection(&traceLock);
-    if (HWND box = FindBox()) AnswerBox(box);
-  }
-  LeaveCriticalSection(&scanLock);
-}
-
-DWORD WINAPI WatchWindows(LPVOID) {
-  for (;;) {
-    Scan();
-    Sleep(10);
-  }
+  if (!programRunning) return;
+  EnterCriticalSection(&traceLock);
+  NoteEndedDialogsLocked();
+  NoteNewDialogsLocked();
+  LeaveCriticalSection(&traceLock);
 }
 
 // --- the program --------------------------------------------------------------------
@@ -495,49 +433,70 @@ void NoteExit() {
   Record("exit " + std::to_string(code));
 }
 
-// Waits until the program's window waits for messages (or the program ended),
-// with no box of it left open.
-void Settle() {
+RigState* state = nullptr;
+HANDLE changed = nullptr;
+
+void MakeSharedState() {
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(RigState),
+                                      RIG_STATE_MAPPING);
+  state = static_cast<RigState*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(RigState)));
+  ZeroMemory(const_cast<RigState*>(state), sizeof(RigState));
+  changed = CreateEventA(nullptr, FALSE, FALSE, RIG_CHANGED_EVENT);
+}
+
+// The driver has delivered everything and finished every long message, and
+// every thread the program made waits for new work (or in a box while boxes
+// are held; otherwise a box is still on its way to being answered).
+bool WorkDone() {
+  return state->driverPending == 0 && state->busyThreads == 0 && (state->holdBoxes || state->standingBoxes == 0);
+}
+
+// The user-interface thread has come back to its message loop (or a box's
+// or a dialog's): it takes a sent message only there.
+bool InterfaceIdle() {
+  HWND window = MainWindow();
+  if (!window) return true;
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 100, &result) != 0;
+}
+
+// Waits until the program is idle: nothing changed in the shared state
+// while the user-interface thread was reached. What a command may have
+// started on the user-interface side (dialogs, the help file's handler) is
+// looked at after the commands that can start it.
+void Settle(bool interfaceCommand = false) {
   const DWORD start = GetTickCount();
   while (programRunning && GetTickCount() - start < kCommandTimeoutMs) {
     PumpMessages();
     if (WaitForSingleObject(program.hProcess, 0) == WAIT_OBJECT_0) break;
-    HWND window = MainWindow();
-    DWORD_PTR result = 0;
-    if (window && !FindBox() &&
-        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 100, &result)) {
-      Sleep(20);
-      Scan();
-      if (!FindBox()) break;
+    const LONG generation = state->generation;
+    if (!WorkDone()) {
+      HANDLE handles[2] = {changed, program.hProcess};
+      WaitForMultipleObjects(2, handles, FALSE, 50);
+      continue;
     }
-    Sleep(10);
+    if (InterfaceIdle() && WorkDone() && state->generation == generation) break;
   }
-  WaitForShellRequests();
-  Scan();
+  if (interfaceCommand) {
+    Sleep(20);
+    WaitForShellRequests();
+    Scan();
+  }
   NoteExit();
 }
 
-// The program loads the screen readers' libraries only when it speaks, so
-// the registry watch cannot ride in one of them: it is loaded into the
-// program before its first instruction runs.
-const char* const kRegistryWatch = "C:\\TallyvoxLite\\registry-watch.dll";
+const char* const kHook = "C:\\TallyvoxLite\\tvx-hook.dll";
 
-void LoadRegistryWatch() {
-  const SIZE_T size = std::strlen(kRegistryWatch) + 1;
-  void* path = VirtualAllocEx(program.hProcess, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-  if (path == nullptr || !WriteProcessMemory(program.hProcess, path, kRegistryWatch, size, nullptr)) {
-    std::fprintf(stderr, "tvx-rig: cannot reach into the program (%lu)\n", GetLastError());
-    std::exit(2);
-  }
-  // kernel32 lies at the same address in every process of the prefix.
-  auto* load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+// The hook DLL is loaded by an APC queued on the suspended first thread: it
+// runs once the loader has resolved the program's imports and before the
+// program's entry point, on the thread that becomes the user-interface one.
+bool QueueHook() {
+  const SIZE_T size = std::strlen(kHook) + 1;
+  void* remote = VirtualAllocEx(program.hProcess, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (!remote || !WriteProcessMemory(program.hProcess, remote, kHook, size, nullptr)) return false;
+  const auto load = reinterpret_cast<PAPCFUNC>(
       reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA")));
-  HANDLE thread = CreateRemoteThread(program.hProcess, nullptr, 0, load, path, 0, nullptr);
-  if (thread == nullptr || WaitForSingleObject(thread, kCommandTimeoutMs) != WAIT_OBJECT_0) {
-    std::fprintf(stderr, "tvx-rig: cannot load the registry watch (%lu)\n", GetLastError());
-    std::exit(2);
-  }
-  CloseHandle(thread);
+  return QueueUserAPC(load, program.hThread, reinterpret_cast<ULONG_PTR>(remote)) != 0;
 }
 
 void Start(const std::string& folder) {
@@ -551,11 +510,15 @@ void Start(const std::string& folder) {
     std::fprintf(stderr, "tvx-rig: cannot start %s (%lu)\n", kProgram, GetLastError());
     std::exit(2);
   }
-  LoadRegistryWatch();
+  if (!QueueHook()) {
+    std::fprintf(stderr, "tvx-rig: cannot load the hook into the program (%lu)\n", GetLastError());
+    TerminateProcess(program.hProcess, 2);
+    std::exit(2);
+  }
   ResumeThread(program.hThread);
   programRunning = true;
   WaitForInputIdle(program.hProcess, kCommandTimeoutMs);
-  Settle();
+  Settle(true);
 }
 
 void CloseMainWindow() {
@@ -580,7 +543,7 @@ void CloseMainWindow() {
 
 void ClearKey(const char* path) { RegDeleteTreeA(HKEY_CURRENT_USER, path); }
 
-void AddDevice(const char* kind, int index, const std::string& name, bool busy) {
+void AddDevice(const char* kind, int index, const std::string& name, const std::string& setting) {
   HKEY key = nullptr;
   RegCreateKeyExA(HKEY_CURRENT_USER, RIG_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
   // Scenario names are bytes of the ANSI code page.
@@ -591,9 +554,12 @@ void AddDevice(const char* kind, int index, const std::string& name, bool busy) 
   MultiByteToWideChar(CP_ACP, 0, value.c_str(), -1, valueW, 31);
   RegSetValueExW(key, valueW, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide),
                  static_cast<DWORD>((lstrlenW(wide) + 1) * sizeof(WCHAR)));
-  const DWORD busyValue = busy ? 1 : 0;
+  const DWORD busyValue = setting == "busy" ? 1 : 0;
   RegSetValueExA(key, (value + "Busy").c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&busyValue),
                  sizeof busyValue);
+  const DWORD dinValue = setting == "din" ? 1 : 0;
+  RegSetValueExA(key, (value + "Din").c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dinValue),
+                 sizeof dinValue);
   RegCloseKey(key);
 }
 
@@ -633,6 +599,62 @@ std::string ReadScenario(const char* path) {
   return text;
 }
 
+std::vector<std::string> outputNames;
+
+std::string HexList(const std::vector<std::uint8_t>& bytes) {
+  std::string list;
+  char hex[4];
+  for (std::uint8_t byte : bytes) {
+    std::snprintf(hex, sizeof hex, " %02X", byte);
+    list += hex;
+  }
+  return list;
+}
+
+// The device is gone for good; a name may be an input, an output or both.
+void Unplug(const std::string& name) {
+  for (std::size_t i = 0; i < inputNames.size(); ++i) {
+    if (inputNames[i] == name) DriverCommand("U in " + std::to_string(i));
+  }
+  for (std::size_t i = 0; i < outputNames.size(); ++i) {
+    if (outputNames[i] == name) DriverCommand("U out " + std::to_string(i));
+  }
+}
+
+// OK in the oldest standing box; the box's thread takes it once the box is
+// up (the hook notes the window when the box becomes active).
+void AnswerOldestBox() {
+  const DWORD start = GetTickCount();
+  while (state->standingBoxes > 0 && GetTickCount() - start < kCommandTimeoutMs) {
+    if (HWND box = reinterpret_cast<HWND>(static_cast<INT_PTR>(state->boxWindows[0]))) {
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      return;
+    }
+    Sleep(1);
+  }
+}
+
+// What the rig cannot do under Wine, with the reason the runner reports;
+// nullptr when the command runs here.
+const char* WhyNotHere(const Command& command) {
+  static const struct {
+    const char* name;
+    const char* reason;
+  } kNotHere[] = {
+      {"registry-unavailable", "host only: the program's registry key cannot be made unavailable under Wine"},
+      {"library", "not yet under Wine: the reader libraries' presence"},
+      {"jaws-api", "not yet under Wine: JAWS's automation object"},
+      {"sapi", "not yet under Wine: SAPI's voice"},
+  };
+  for (const auto& entry : kNotHere) {
+    if (command.name == entry.name) return entry.reason;
+  }
+  if (command.name == "codepage" && !std::getenv("TVX_RIG_CODEPAGE")) {
+    return "codepage: run through run-scenario, which starts Wine in a locale of that code page";
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -649,12 +671,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (const Command& command : parsed.commands) {
-    // The registry key that cannot be opened is a host-only set-up.
-    if (command.name == "registry-unavailable") return 77;
+    if (const char* reason = WhyNotHere(command)) {
+      std::fprintf(stderr, "%s\n", reason);
+      return 77;
+    }
   }
 
   InitializeCriticalSection(&traceLock);
-  InitializeCriticalSection(&scanLock);
+  MakeSharedState();
   ClearKey(RIG_KEY);
   ClearKey(kProgramKey);
   SetReaders({});
@@ -669,7 +693,6 @@ int main(int argc, char** argv) {
                               1, 1 << 16, 1 << 16, 0, nullptr);
   CloseHandle(CreateThread(nullptr, 0, AcceptDriver, nullptr, 0, nullptr));
   CloseHandle(CreateThread(nullptr, 0, AcceptClients, nullptr, 0, nullptr));
-  CloseHandle(CreateThread(nullptr, 0, WatchWindows, nullptr, 0, nullptr));
 
   const std::string folder = FreshFolder();
   int inputs = 0;
@@ -678,10 +701,11 @@ int main(int argc, char** argv) {
     const std::string& name = command.name;
     const auto& args = command.args;
     if (name == "midi-in") {
-      AddDevice("In", inputs++, args[0], args.size() == 2);
+      AddDevice("In", inputs++, args[0], args.size() == 2 ? args[1] : "");
       inputNames.push_back(args[0]);
     } else if (name == "midi-out") {
-      AddDevice("Out", outputs++, args[0], args.size() == 2);
+      AddDevice("Out", outputs++, args[0], args.size() == 2 ? args[1] : "");
+      outputNames.push_back(args[0]);
     } else if (name == "registry") {
       StorePortValue(args[0], static_cast<DWORD>(std::strtoull(args[1].c_str(), nullptr, 10)));
     } else if (name == "file") {
@@ -698,6 +722,22 @@ int main(int argc, char** argv) {
       SetLibrary(args[0], args[1]);
     } else if (name == "start") {
       Start(folder);
+    } else if (name == "thread-codepage") {
+      state->threadCodePage = static_cast<LONG>(std::strtoul(args[0].c_str(), nullptr, 10));
+    } else if (name == "reader-delay") {
+      state->readerDelayMs = static_cast<LONG>(std::strtoul(args[0].c_str(), nullptr, 10));
+    } else if (name == "boxes") {
+      state->holdBoxes = args[0] == "hold";
+    } else if (name == "answer") {
+      AnswerOldestBox();
+      Settle();
+    } else if (name == "unplug") {
+      Unplug(args[0]);
+      Settle();
+    } else if (name == "burst") {
+      const int device = DeviceOfPort(args[0] == "daw" ? dawCallback : surfaceCallback);
+      if (device >= 0) DriverCommand("B " + std::to_string(device) + " " + args[1] + " " + args[2] + HexList(command.bytes));
+      Settle();
     } else if (name == "daw" || name == "surface") {
       SendBytes(DeviceOfPort(name == "daw" ? dawCallback : surfaceCallback), command.bytes);
       Settle();
@@ -709,15 +749,10 @@ int main(int argc, char** argv) {
       if (device >= 0) DriverCommand("E " + std::to_string(device) + " " + args[1]);
       Settle();
     } else if (name == "menu") {
-      // Sent, not posted, so it is handled before the Settle's own message;
-      // a command that runs a modal dialog is still inside it when the wait
-      // ends.
-      if (HWND window = MainWindow()) {
-        DWORD_PTR result = 0;
-        SendMessageTimeoutA(window, WM_COMMAND, std::strtoul(args[0].c_str(), nullptr, 10), 0, SMTO_NORMAL, 300,
-                            &result);
-      }
-      Settle();
+      // Sent without waiting, so it is handled before the Settle's own sent
+      // message, which a modal dialog's loop takes once the dialog is up.
+      if (HWND window = MainWindow()) SendNotifyMessageA(window, WM_COMMAND, std::strtoul(args[0].c_str(), nullptr, 10), 0);
+      Settle(true);
     } else if (name == "select") {
       if (HWND dialog = CurrentDialog()) {
         const int list = std::atoi(args[0].c_str());
@@ -729,15 +764,14 @@ int main(int argc, char** argv) {
                               reinterpret_cast<LPARAM>(control), SMTO_NORMAL, kCommandTimeoutMs, &result);
         }
       }
-      Settle();
+      Settle(true);
     } else if (name == "press") {
       if (HWND dialog = CurrentDialog()) {
         const int id = std::atoi(args[0].c_str());
         NotePress(dialog, id);
-        DWORD_PTR result = 0;
-        SendMessageTimeoutA(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0, SMTO_NORMAL, kCommandTimeoutMs, &result);
+        SendNotifyMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0);
       }
-      Settle();
+      Settle(true);
     } else if (name == "close") {
       CloseMainWindow();
     }

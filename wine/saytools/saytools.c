@@ -53,6 +53,7 @@ static HRESULT WINAPI GetIDsOfNames(IDispatch* self, REFIID iid, LPOLESTR* names
 
 static HRESULT WINAPI Invoke(IDispatch* self, DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* parameters,
                              VARIANT* result, EXCEPINFO* exception, UINT* argumentError) {
+  RigReaderDelay();
   (void)self;
   (void)locale;
   (void)exception;
