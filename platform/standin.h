@@ -105,6 +105,11 @@ void SetCodePage(UINT page);
 void SetThreadCodePage(UINT page);
 bool KnownCodePage(UINT page);
 
+// For measurements: called on the sending thread with every short message
+// that an output sends, as it sends it (trace or not); null stops it.
+using ShortMessageObserver = void (*)(DWORD message);
+void SetShortMessageObserver(ShortMessageObserver observer);
+
 // --- Registry --------------------------------------------------------------
 void SetRegistryDword(const std::string& name, DWORD value);
 void SetRegistryValue(const std::string& name, DWORD type, const std::vector<std::uint8_t>& bytes);

@@ -43,6 +43,9 @@ typedef void(CALLBACK* MIDIINPROC)(HMIDIIN, UINT, DWORD_PTR, DWORD_PTR, DWORD_PT
 
 namespace {
 
+// Measurements only: sees every short message an output sends, as it sends it.
+std::atomic<standin::ShortMessageObserver> shortMessageObserver{nullptr};
+
 using Clock = std::chrono::steady_clock;
 constexpr auto kDinByteTime = std::chrono::microseconds(320);
 constexpr std::uint8_t kSysExStart = 0xF0;
@@ -566,6 +569,10 @@ void DeliverMidi(HMIDIIN handle, const std::vector<std::uint8_t>& bytes) {
   WaitForEvents(handle, lock, handle->eventsQueued);
 }
 
+void SetShortMessageObserver(ShortMessageObserver observer) {
+  shortMessageObserver.store(observer, std::memory_order_release);
+}
+
 void Burst(HMIDIIN handle, int count, unsigned gapMicroseconds, const std::vector<std::uint8_t>& bytes) {
   auto lock = Lock(handle);
   if (!lock || bytes.empty()) return;
@@ -821,6 +828,7 @@ MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message) {
     if (Unplugged(handle->device)) return MMSYSERR_NODRIVER;
     const MMRESULT failure = InjectedFailure("midiOutShortMsg");
     if (failure != MMSYSERR_NOERROR) return failure;
+    if (const auto observer = shortMessageObserver.load(std::memory_order_acquire)) observer(message);
     if (!standin::TraceEnabled()) return MMSYSERR_NOERROR;
     name = handle->device->name;
   }

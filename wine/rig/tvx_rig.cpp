@@ -642,9 +642,6 @@ const char* WhyNotHere(const Command& command) {
     const char* reason;
   } kNotHere[] = {
       {"registry-unavailable", "host only: the program's registry key cannot be made unavailable under Wine"},
-      {"library", "not yet under Wine: the reader libraries' presence"},
-      {"jaws-api", "not yet under Wine: JAWS's automation object"},
-      {"sapi", "not yet under Wine: SAPI's voice"},
   };
   for (const auto& entry : kNotHere) {
     if (command.name == entry.name) return entry.reason;
