@@ -66,6 +66,9 @@ void InputPort::Requeue(MIDIHDR& header) {
 }
 
 void InputPort::RetryRequeues() {
+  // Read first: the exchange is a locked instruction, and nearly always
+  // there is nothing to retry.
+  if (unqueued.load(std::memory_order_relaxed) == 0) return;
   std::uint32_t pending = unqueued.exchange(0, std::memory_order_relaxed);
   for (std::size_t i = 0; pending != 0; ++i, pending >>= 1) {
     if ((pending & 1u) != 0) Requeue(headers[i]);

@@ -56,7 +56,7 @@ OutputPort* OutputPort::Open(unsigned device, MMRESULT* error) {
 void OutputPort::Close(OutputPort* port) {
   if (port == nullptr) return;
   port->stopDeadline.store(GetTickCount() + kDrainWaitMs, std::memory_order_relaxed);
-  port->stopping.store(true, std::memory_order_release);
+  port->stopping.store(true, std::memory_order_seq_cst);
   SetEvent(port->work);
   const bool senderEnded =
       port->sender == nullptr ||
@@ -77,8 +77,9 @@ bool OutputPort::Idle() const {
 
 void OutputPort::Publish() {
   publishedFilled = filled;
-  published.store(staged, std::memory_order_release);
-  SetEvent(work);
+  published.store(staged, std::memory_order_seq_cst);
+  // An event costs a system call: set it only for a sender that sleeps.
+  if (senderSleeping.exchange(false, std::memory_order_seq_cst)) SetEvent(work);
 }
 
 void OutputPort::DropStaged() {
@@ -144,6 +145,13 @@ void OutputPort::RunSender() {
     const bool stop = stopping.load(std::memory_order_acquire);
     if (next == published.load(std::memory_order_acquire)) {
       if (stop) return;
+      senderSleeping.store(true, std::memory_order_seq_cst);
+      // What was published before the flag was seen is sent rather than
+      // slept on; what comes after it sets work.
+      if (next != published.load(std::memory_order_seq_cst) || stopping.load(std::memory_order_seq_cst)) {
+        senderSleeping.store(false, std::memory_order_relaxed);
+        continue;
+      }
       WaitForSingleObject(work, INFINITE);
       continue;
     }

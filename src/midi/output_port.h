@@ -104,6 +104,7 @@ class OutputPort {
   bool dropping = false;
 
   std::atomic<bool> stopping{false};
+  std::atomic<bool> senderSleeping{false};
   std::atomic<DWORD> stopDeadline{0};
   // The system never finished a message: the header is still its own.
   std::atomic<bool> abandoned{false};

@@ -63,12 +63,16 @@ struct SpeechOutput::Worker {
   HANDLE progress = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   HANDLE thread = nullptr;
   std::atomic<bool> stopping{false};
+  // Set while the thread waits, or is about to, for wake: only then does a
+  // request need to set it (an event costs a system call).
+  std::atomic<bool> sleeping{false};
   // Every position below this one is carried out.
   std::atomic<std::size_t> completed{0};
   std::atomic<std::uint32_t> dropped{0};
 
   void Deliver(const SpeechRequest& request);
   void Run();
+  void Wake();
 };
 
 namespace {
@@ -104,8 +108,20 @@ void SpeechOutput::Worker::Run() {
       SetEvent(progress);
     }
     if (stopping.load(std::memory_order_acquire)) return;
+    sleeping.store(true, std::memory_order_seq_cst);
+    // A request added before the flag was seen is taken now rather than
+    // slept on; one added after it sets wake.
+    if (queue.Pending()) {
+      sleeping.store(false, std::memory_order_relaxed);
+      continue;
+    }
     WaitForSingleObject(wake, INFINITE);
   }
+}
+
+void SpeechOutput::Worker::Wake() {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (sleeping.exchange(false, std::memory_order_seq_cst)) SetEvent(wake);
 }
 
 ReaderKind DetectReader() {
@@ -120,7 +136,7 @@ SpeechOutput::SpeechOutput() : worker(new Worker), ownerThread(GetCurrentThreadI
 }
 
 SpeechOutput::~SpeechOutput() {
-  worker->stopping.store(true, std::memory_order_release);
+  worker->stopping.store(true, std::memory_order_seq_cst);
   SetEvent(worker->wake);
   if (worker->thread == nullptr) return;
   if (WaitForSingleObject(worker->thread, kStopWaitMs) != WAIT_OBJECT_0) return;  // left running
@@ -136,7 +152,7 @@ void SpeechOutput::Request(SpeechRequest&& request) const {
     worker->dropped.fetch_add(1, std::memory_order_relaxed);
     return;
   }
-  SetEvent(worker->wake);
+  worker->Wake();
   if (GetCurrentThreadId() != ownerThread || worker->thread == nullptr) return;
   while (worker->completed.load(std::memory_order_acquire) <= position) {
     WaitForSingleObject(worker->progress, INFINITE);

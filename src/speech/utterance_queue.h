@@ -40,6 +40,8 @@ class UtteranceQueue {
   // requests, which the speech thread completes in that order.
   bool Add(SpeechRequest&& request, std::size_t* position);
   bool Take(SpeechRequest* request);
+  // Whether a request waits to be taken (for the taker).
+  bool Pending() const;
 
  private:
   // Each cell's sequence says whose turn it is: equal to a position, the

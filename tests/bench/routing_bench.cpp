@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "app/surface_bridge.h"
@@ -14,13 +15,16 @@
 
 namespace {
 std::atomic<long> allocations{0};
+// Only the benchmark's own thread counts: the speech thread and the output's
+// sender thread allocate for their own work, which is not the callback's.
+thread_local bool counting = false;
 }
 
-// Counts every allocation made through operator new.
+// Counts every allocation the benchmark's thread makes through operator new.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) std::abort();
   return p;
@@ -50,7 +54,10 @@ struct World {
     standin::SetReaders(readers);
     standin::AddMidiIn("DAW in");
     standin::AddMidiOut("Surface out");
-    bridge = new SurfaceBridge();
+    // Made on a thread of its own, as the program's user-interface thread
+    // makes it: the benchmark's thread then calls the callback as a MIDI
+    // thread does, which never waits for speech.
+    std::thread([this] { bridge = new SurfaceBridge(); }).join();
     bridge->OpenSurfaceOutput(0);
     bridge->OpenDawInput(0);
   }
@@ -62,6 +69,7 @@ struct World {
 };
 
 void ReportAllocations(benchmark::State& state, long before) {
+  counting = false;
   state.counters["allocs/msg"] = benchmark::Counter(
       static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
 }
@@ -72,6 +80,7 @@ void BM_ForwardFromDaw(benchmark::State& state, DWORD packed) {
   World world;
   const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(world.bridge->dawIn.load());
   HMIDIIN input = world.bridge->DawInHandle();
+  counting = true;
   const long before = allocations.load();
   for (auto _ : state) DawInputCallback(input, MIM_DATA, context, packed, 0);
   ReportAllocations(state, before);
@@ -86,6 +95,7 @@ BENCHMARK_CAPTURE(BM_ForwardFromDaw, SilentLedMessage, 0x007F5E90);
 void BM_BareShortPassThrough(benchmark::State& state) {
   World world;
   HMIDIOUT output = world.bridge->SurfaceOutHandle();
+  counting = true;
   const long before = allocations.load();
   for (auto _ : state) benchmark::DoNotOptimize(midiOutShortMsg(output, 0x007F3C90));
   ReportAllocations(state, before);
@@ -97,6 +107,8 @@ void BM_ForwardLcdWrite(benchmark::State& state) {
   const std::vector<std::uint8_t> message = LcdWrite();
   const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(world.bridge->dawIn.load());
   HMIDIIN input = world.bridge->DawInHandle();
+  long written = 0;
+  counting = true;
   const long before = allocations.load();
   for (auto _ : state) {
     // What the driver does before it hands the buffer back.
@@ -105,11 +117,13 @@ void BM_ForwardLcdWrite(benchmark::State& state) {
     header->dwBytesRecorded = static_cast<DWORD>(message.size());
     header->dwFlags |= MHDR_DONE;
     DawInputCallback(input, MIM_LONGDATA, context, reinterpret_cast<DWORD_PTR>(header), 0);
-    // The output's sender thread takes the message from here; the loop
-    // waits for it so the output's memory never fills.
-    state.PauseTiming();
-    standin::WaitUntilThreadsIdle();
-    state.ResumeTiming();
+    // The output's sender thread takes the messages from here; now and then
+    // the loop lets it catch up, so the output's memory never fills.
+    if (++written % 256 == 0) {
+      state.PauseTiming();
+      standin::WaitUntilThreadsIdle();
+      state.ResumeTiming();
+    }
   }
   ReportAllocations(state, before);
 }
@@ -120,6 +134,7 @@ void BM_BareLongPassThrough(benchmark::State& state) {
   HMIDIOUT output = world.bridge->SurfaceOutHandle();
   HMIDIIN input = world.bridge->DawInHandle();
   const std::vector<std::uint8_t> message = LcdWrite();
+  counting = true;
   const long before = allocations.load();
   for (auto _ : state) {
     // Take a returned input buffer, send its bytes, wait for the output,
