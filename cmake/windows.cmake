@@ -34,6 +34,8 @@ tvx_import_library(xmllite src/names/xmllite.def)
 
 add_executable(TallyvoxLite WIN32 ${TVX_PROGRAM_SOURCES} src/app/resources/tallyvox.rc)
 target_include_directories(TallyvoxLite PRIVATE src ${CMAKE_BINARY_DIR}/generated)
+set_source_files_properties(src/app/resources/tallyvox.rc PROPERTIES
+  OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/app/resources/tallyvox.manifest)
 target_compile_options(TallyvoxLite PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TVX_WARNINGS}>)
 target_compile_definitions(TallyvoxLite PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_options(TallyvoxLite PRIVATE -static -Wl,--fatal-warnings)
@@ -82,7 +84,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   add_executable(ui-check wine/ui_check.c wine/png_writer.c)
   target_compile_options(ui-check PRIVATE -Wall -Wextra -Werror)
   target_link_options(ui-check PRIVATE -static)
-  target_link_libraries(ui-check PRIVATE user32 gdi32 winmm version advapi32)
+  target_link_libraries(ui-check PRIVATE user32 gdi32 gdiplus winmm version advapi32)
 endif()
 
 # The help file TVXLite.chm, compiled from help/ next to the program. chmcmd
