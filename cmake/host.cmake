@@ -51,6 +51,12 @@ target_include_directories(tvx-sim PRIVATE tools/tvx-sim)
 target_compile_options(tvx-sim PRIVATE ${TVX_WARNINGS})
 target_link_libraries(tvx-sim PRIVATE tvx_program)
 
+# Writes the sample names file of the release package from the program's
+# own table of built-in names.
+add_executable(tvx-sample-names tools/sample-names/main.cpp)
+target_compile_options(tvx-sample-names PRIVATE ${TVX_WARNINGS})
+target_link_libraries(tvx-sample-names PRIVATE tvx_program)
+
 add_executable(trace-compare tools/trace-compare/main.cpp)
 target_compile_options(trace-compare PRIVATE ${TVX_WARNINGS})
 target_link_libraries(trace-compare PRIVATE tvx_platform)

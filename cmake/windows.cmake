@@ -80,6 +80,11 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   add_executable(close-window wine/close_window.c)
   target_compile_options(close-window PRIVATE -Wall -Wextra -Werror)
   target_link_options(close-window PRIVATE -static)
+  # Reads a shortcut's target and "Start in" folder for the installer check.
+  add_executable(shortcut-info wine/shortcut_info.c)
+  target_compile_options(shortcut-info PRIVATE -Wall -Wextra -Werror)
+  target_link_libraries(shortcut-info PRIVATE ole32 uuid)
+  target_link_options(shortcut-info PRIVATE -static)
   # Drives the program's window, menu and dialogs under wine64.
   add_executable(ui-check wine/ui_check.c wine/png_writer.c)
   target_compile_options(ui-check PRIVATE -Wall -Wextra -Werror)

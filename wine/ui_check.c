@@ -530,6 +530,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   snprintf(shots, sizeof shots, "%s", argv[2]);
+  /* Window rectangles and screen pixels in physical pixels, as the program,
+     which is DPI aware, sees them; a DPI-unaware checker would get them
+     scaled. */
+  SetProcessDPIAware();
 
   program = LoadLibraryExA(argv[1], NULL, LOAD_LIBRARY_AS_DATAFILE);
   Check(program != NULL, "the program's resources can be read");
