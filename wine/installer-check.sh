@@ -56,16 +56,25 @@ start_in=$(sed -n 's/^start-in //p' <<<"$info")
 # Until the program loads the reader libraries at run time, it does not
 # start without them: then the rig's stand-ins, which stay silent without
 # the runner, take the libraries' place.
+imports=$(objdump -p "$app/TallyvoxLite.exe")
 for library in jfwapi.dll nvdaControllerClient32.dll; do
-  if objdump -p "$app/TallyvoxLite.exe" | grep -qi "DLL Name: $library"; then cp "$build/$library" "$app/"; fi
+  if grep -qi "DLL Name: $library" <<<"$imports"; then cp "$build/$library" "$app/"; fi
 done
 status=0
 if [ -n "$start_in" ]; then
   (cd "$(unix "$start_in")" && "$wine64" "$dir\\TallyvoxLite.exe") &
   program=$!
-  check "the program shows its window with no box before it" "$wine64" "$build/close-window.exe" TVXClass
-  wait "$program" || status=$?
-  check "the program exits with 0 ($status)" test "$status" -eq 0
+  shown=no
+  "$wine64" "$build/close-window.exe" TVXClass && shown=yes
+  check "the program shows its window with no box before it" test "$shown" = yes
+  if [ "$shown" = yes ]; then
+    wait "$program" || status=$?
+    check "the program exits with 0 ($status)" test "$status" -eq 0
+  else
+    # A box stands and waits for a user who is not there.
+    /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+    wait "$program" || true
+  fi
 fi
 
 printf '<names><ButtonLabel>Drums</ButtonLabel><ButtonID>0</ButtonID></names>\n' >"$app/TVX.xml"
