@@ -2,7 +2,8 @@
 ;   VERSION  the program's version, e.g. 1.0.0
 ;   STAGE    the folder holding the files to install
 ;   OUTFILE  the installer to write
-; and selects the stub (x86-unicode for the shipped program).
+;   STUB     x86-unicode for the shipped 32-bit program, amd64-unicode for
+;            the 64-bit one that the Wine check installs
 ; A TVX.xml that differs from the sample is the user's: it is never
 ; overwritten or removed.
 
@@ -93,24 +94,6 @@ FunctionEnd
 !macroend
 !insertmacro SAME_FILES ""
 !insertmacro SAME_FILES "un."
-
-Function .onInit
-!if "${STUB}" == "x86-unicode"
-  ; The 32-bit program's registry values and uninstall entry live in the
-  ; 32-bit view, where Windows itself puts those of 32-bit installers.
-  SetRegView 32
-!else
-  SetRegView 64
-!endif
-FunctionEnd
-
-Function un.onInit
-!if "${STUB}" == "x86-unicode"
-  SetRegView 32
-!else
-  SetRegView 64
-!endif
-FunctionEnd
 
 Section "Tallyvox Lite" SecProgram
   SectionIn RO
