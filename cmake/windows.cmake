@@ -85,6 +85,11 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   target_compile_options(shortcut-info PRIVATE -Wall -Wextra -Werror)
   target_link_libraries(shortcut-info PRIVATE ole32 uuid)
   target_link_options(shortcut-info PRIVATE -static)
+  # Goes through the installer's pages with the Enter key.
+  add_executable(installer-keys wine/installer_keys.c wine/png_writer.c)
+  target_compile_options(installer-keys PRIVATE -Wall -Wextra -Werror)
+  target_link_libraries(installer-keys PRIVATE user32 gdi32 gdiplus)
+  target_link_options(installer-keys PRIVATE -static)
   # Drives the program's window, menu and dialogs under wine64.
   add_executable(ui-check wine/ui_check.c wine/png_writer.c)
   target_compile_options(ui-check PRIVATE -Wall -Wextra -Werror)

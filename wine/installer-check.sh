@@ -11,7 +11,8 @@
 #   - installing again keeps a TVX.xml the user changed, and uninstalling
 #     removes everything but that file;
 #   - uninstalling a second installation that still has the sample leaves
-#     nothing behind.
+#     nothing behind;
+#   - Enter alone takes a user through the installer's pages.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 host=$(cd "$2" && pwd)
@@ -93,6 +94,16 @@ other='C:\TallyvoxElsewhere'
 check "/D installs elsewhere" cmp -s "$sample" "$(unix "$other")/TVX.xml"
 check "uninstalling an untouched installation leaves nothing" uninstall "$other"
 check "the untouched installation's folder is gone" gone "$(unix "$other")"
+
+# The pages, with the keyboard alone: Enter through welcome, folder and
+# finish installs into the default folder. Screenshots of each page go to
+# HOST_BUILD/screenshots/installer.
+shots=$host/screenshots/installer
+rm -rf "$shots"
+mkdir -p "$shots"
+check "Enter on each page installs" "$wine64" "$build/installer-keys.exe" "$setup" "Z:${shots//\//\\}"
+check "the keyboard installs the program" test -s "$app/TallyvoxLite.exe"
+check "the keyboard-made installation uninstalls" uninstall "$dir"
 
 echo "$([ "$failures" -eq 0 ] && echo passed || echo FAILED): $failures check(s) failed"
 [ "$failures" -eq 0 ]
