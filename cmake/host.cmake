@@ -27,7 +27,7 @@ set(TVX_RESOURCES_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/generated/program_resources
 add_custom_command(OUTPUT ${TVX_RESOURCES}
   COMMAND ${TVX_WINDRES} -O res -I ${CMAKE_CURRENT_BINARY_DIR}/generated
           -i ${CMAKE_CURRENT_SOURCE_DIR}/src/app/resources/tallyvox.rc -o ${TVX_RESOURCES}
-  DEPENDS src/app/resources/tallyvox.rc src/app/resources/resource.h
+  DEPENDS src/app/resources/tallyvox.rc src/app/resources/resource.h src/app/resources/tallyvox.manifest
           ${CMAKE_CURRENT_BINARY_DIR}/generated/version.h
   COMMENT "Compiling the program's resources")
 add_custom_command(OUTPUT ${TVX_RESOURCES_SOURCE}
@@ -50,6 +50,12 @@ add_executable(tvx-sim tools/tvx-sim/main.cpp tools/tvx-sim/scenario.cpp)
 target_include_directories(tvx-sim PRIVATE tools/tvx-sim)
 target_compile_options(tvx-sim PRIVATE ${TVX_WARNINGS})
 target_link_libraries(tvx-sim PRIVATE tvx_program)
+
+# Writes the sample names file of the release package from the program's
+# own table of built-in names.
+add_executable(tvx-sample-names tools/sample-names/main.cpp)
+target_compile_options(tvx-sample-names PRIVATE ${TVX_WARNINGS})
+target_link_libraries(tvx-sample-names PRIVATE tvx_program)
 
 add_executable(trace-compare tools/trace-compare/main.cpp)
 target_compile_options(trace-compare PRIVATE ${TVX_WARNINGS})

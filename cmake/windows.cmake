@@ -33,6 +33,8 @@ tvx_import_library(xmllite src/names/xmllite.def)
 
 add_executable(TallyvoxLite WIN32 ${TVX_PROGRAM_SOURCES} src/app/resources/tallyvox.rc)
 target_include_directories(TallyvoxLite PRIVATE src ${CMAKE_BINARY_DIR}/generated)
+set_source_files_properties(src/app/resources/tallyvox.rc PROPERTIES
+  OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/app/resources/tallyvox.manifest)
 target_compile_options(TallyvoxLite PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TVX_WARNINGS}>)
 target_compile_definitions(TallyvoxLite PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_options(TallyvoxLite PRIVATE -static -Wl,--fatal-warnings)
@@ -107,11 +109,21 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   add_executable(close-window wine/close_window.c)
   target_compile_options(close-window PRIVATE -Wall -Wextra -Werror)
   target_link_options(close-window PRIVATE -static)
+  # Reads a shortcut's target and "Start in" folder for the installer check.
+  add_executable(shortcut-info wine/shortcut_info.c)
+  target_compile_options(shortcut-info PRIVATE -Wall -Wextra -Werror)
+  target_link_libraries(shortcut-info PRIVATE ole32 uuid)
+  target_link_options(shortcut-info PRIVATE -static)
+  # Goes through the installer's pages with the Enter key.
+  add_executable(installer-keys wine/installer_keys.c wine/png_writer.c)
+  target_compile_options(installer-keys PRIVATE -Wall -Wextra -Werror)
+  target_link_libraries(installer-keys PRIVATE user32 gdi32 gdiplus)
+  target_link_options(installer-keys PRIVATE -static)
   # Drives the program's window, menu and dialogs under wine64.
   add_executable(ui-check wine/ui_check.c wine/png_writer.c)
   target_compile_options(ui-check PRIVATE -Wall -Wextra -Werror)
   target_link_options(ui-check PRIVATE -static)
-  target_link_libraries(ui-check PRIVATE user32 gdi32 winmm version advapi32)
+  target_link_libraries(ui-check PRIVATE user32 gdi32 gdiplus winmm version advapi32)
 endif()
 
 # The help file TVXLite.chm, compiled from help/ next to the program. chmcmd

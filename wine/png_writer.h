@@ -1,4 +1,4 @@
-/* Screenshots as PNG files, written without any library. */
+/* Screenshots as PNG files, encoded by GDI+. */
 #ifndef TVX_PNG_WRITER_H
 #define TVX_PNG_WRITER_H
 

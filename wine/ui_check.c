@@ -212,6 +212,26 @@ static void CheckVersion(const char* path) {
         fixed ? HIWORD(fixed->dwFileVersionLS) : 0);
 }
 
+/* The manifest asks for common controls 6, per-monitor DPI awareness (v2,
+   with the older per-monitor form as the fallback) and no elevation. */
+static void CheckManifest(HMODULE program) {
+  static const char* const kWanted[] = {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+                                        "PerMonitorV2, PerMonitor", "true/pm", "level=\"asInvoker\""};
+  HRSRC found = FindResourceA(program, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+  DWORD size = found != NULL ? SizeofResource(program, found) : 0;
+  HGLOBAL loaded = found != NULL ? LoadResource(program, found) : NULL;
+  const char* bytes = loaded != NULL ? (const char*)LockResource(loaded) : NULL;
+  static char text[8192];
+  size_t i;
+  Check(bytes != NULL && size > 0 && size < sizeof text, "the program carries a manifest");
+  if (bytes == NULL || size == 0 || size >= sizeof text) return;
+  memcpy(text, bytes, size);
+  text[size] = '\0';
+  for (i = 0; i < sizeof kWanted / sizeof kWanted[0]; ++i) {
+    Check(strstr(text, kWanted[i]) != NULL, "the manifest holds %s", kWanted[i]);
+  }
+}
+
 /* --- The registry ------------------------------------------------------------ */
 
 static DWORD StoredPort(const char* name) {
@@ -498,13 +518,18 @@ static BOOL MainWindowShown(const void* arg) {
   return *window != NULL && IsWindowVisible(*window);
 }
 
+static BOOL PopupMenuShown(const void* arg) {
+  HWND* popup = (HWND*)arg;
+  *popup = FindWindowA("#32768", NULL);
+  return *popup != NULL && IsWindowVisible(*popup);
+}
+
 static void CheckOptionsMenu(HWND main) {
-  HWND popup;
+  HWND popup = NULL;
   Foreground(main);
   AltTap('O');
-  Sleep(300);
-  popup = FindWindowA("#32768", NULL);
-  Check(popup != NULL && IsWindowVisible(popup), "Alt+O opens the Options menu");
+  /* A busy machine can take longer than a user would notice. */
+  Check(WaitFor(PopupMenuShown, &popup, 5000), "Alt+O opens the Options menu");
   if (popup != NULL) {
     RECT menu, window;
     GetWindowRect(popup, &menu);
@@ -530,11 +555,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   snprintf(shots, sizeof shots, "%s", argv[2]);
+  /* Window rectangles and screen pixels in physical pixels, as the program,
+     which is DPI aware, sees them; a DPI-unaware checker would get them
+     scaled. */
+  SetProcessDPIAware();
 
   program = LoadLibraryExA(argv[1], NULL, LOAD_LIBRARY_AS_DATAFILE);
   Check(program != NULL, "the program's resources can be read");
   if (program != NULL) {
     CheckMenu(program);
+    CheckManifest(program);
     FreeLibrary(program);
   }
   CheckVersion(argv[1]);
@@ -553,6 +583,8 @@ int main(int argc, char** argv) {
   }
   WaitForInputIdle(process.hProcess, 10000);
   Check(GetMenu(main) != NULL, "the main window carries a menu");
+  Check(GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(main)) == DPI_AWARENESS_PER_MONITOR_AWARE,
+        "the main window is per-monitor DPI aware");
   Screenshot(main, "main-window.png");
   CheckOptionsMenu(main);
 

@@ -1,0 +1,109 @@
+#!/bin/bash
+# installer-check.sh BUILD_DIR HOST_BUILD: packages the x86_64 program of
+# BUILD_DIR with tools/package (the same installer script, around the amd64
+# stub) and checks the installer under wine64 in a fresh prefix:
+#   - a silent install puts the program, the help, the sample TVX.xml, the
+#     readme and the uninstaller into Program Files\Tallyvox Lite, with an
+#     uninstall entry and a Start-menu shortcut whose "Start in" folder is
+#     the program's folder;
+#   - started from there, the program loads the sample names without a box
+#     (a box would stand before its window appears), and exits with 0;
+#   - installing again keeps a TVX.xml the user changed, and uninstalling
+#     removes everything but that file;
+#   - uninstalling a second installation that still has the sample leaves
+#     nothing behind;
+#   - Enter alone takes a user through the installer's pages.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+host=$(cd "$2" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/package" "$build" "$host" >/dev/null
+setup=$(ls "$build"/package/TallyvoxLite-*-setup.exe)
+sample="$build/package/Tallyvox Lite/TVX.xml"
+source "$root/wine/fresh-prefix.sh" tvx-wine-install
+
+failures=0
+check() { # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then echo "ok    $what"; else echo "FAIL  $what"; failures=$((failures + 1)); fi
+}
+unix() { "$wine64" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+registered() { "$wine64" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TallyvoxLite' >/dev/null 2>&1; }
+gone() { [ ! -e "$1" ]; }
+# The uninstaller copies itself away and returns at once; its copy is done
+# when it has removed the uninstall entry, its last step.
+uninstall() { # uninstall DIR
+  "$wine64" "$(unix "$1")/Uninstall.exe" /S
+  for _ in $(seq 1 120); do registered || return 0; sleep 0.5; done
+  return 1
+}
+
+"$wine64" "$setup" /S
+dir='C:\Program Files\Tallyvox Lite'
+app=$(unix "$dir")
+for file in TallyvoxLite.exe TVXLite.chm Readme.txt Uninstall.exe; do
+  check "$file is installed" test -s "$app/$file"
+done
+check "TVX.xml is the sample" cmp -s "$sample" "$app/TVX.xml"
+check "the uninstall entry is written" registered
+
+lnk='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Tallyvox Lite\Tallyvox Lite.lnk'
+info=$("$wine64" "$build/shortcut-info.exe" "$lnk" 2>/dev/null | tr -d '\r' || true)
+check "the shortcut starts $dir\\TallyvoxLite.exe" grep -qxF "target $dir\\TallyvoxLite.exe" <<<"$info"
+check "the shortcut starts in $dir" grep -qxF "start-in $dir" <<<"$info"
+start_in=$(sed -n 's/^start-in //p' <<<"$info")
+
+# Until the program loads the reader libraries at run time, it does not
+# start without them: then the rig's stand-ins, which stay silent without
+# the runner, take the libraries' place.
+imports=$(objdump -p "$app/TallyvoxLite.exe")
+for library in jfwapi.dll nvdaControllerClient32.dll; do
+  if grep -qi "DLL Name: $library" <<<"$imports"; then cp "$build/$library" "$app/"; fi
+done
+status=0
+if [ -n "$start_in" ]; then
+  (cd "$(unix "$start_in")" && "$wine64" "$dir\\TallyvoxLite.exe") &
+  program=$!
+  shown=no
+  "$wine64" "$build/close-window.exe" TVXClass && shown=yes
+  check "the program shows its window with no box before it" test "$shown" = yes
+  if [ "$shown" = yes ]; then
+    wait "$program" || status=$?
+    check "the program exits with 0 ($status)" test "$status" -eq 0
+  else
+    # A box stands and waits for a user who is not there.
+    /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+    wait "$program" || true
+  fi
+fi
+
+printf '<names><ButtonLabel>Drums</ButtonLabel><ButtonID>0</ButtonID></names>\n' >"$app/TVX.xml"
+cp "$app/TVX.xml" "$work/changed.xml"
+"$wine64" "$setup" /S
+check "installing again keeps the changed TVX.xml" cmp -s "$work/changed.xml" "$app/TVX.xml"
+check "the uninstaller ends" uninstall "$dir"
+for file in TallyvoxLite.exe TVXLite.chm Readme.txt Uninstall.exe; do
+  check "uninstalling removes $file" gone "$app/$file"
+done
+check "uninstalling keeps the changed TVX.xml" cmp -s "$work/changed.xml" "$app/TVX.xml"
+check "uninstalling removes the shortcuts" gone "$(unix 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Tallyvox Lite')"
+
+other='C:\TallyvoxElsewhere'
+"$wine64" "$setup" /S "/D=$other"
+check "/D installs elsewhere" cmp -s "$sample" "$(unix "$other")/TVX.xml"
+check "uninstalling an untouched installation leaves nothing" uninstall "$other"
+check "the untouched installation's folder is gone" gone "$(unix "$other")"
+
+# The pages, with the keyboard alone: Enter through welcome, folder and
+# finish installs into the default folder. Screenshots of each page go to
+# HOST_BUILD/screenshots/installer.
+shots=$host/screenshots/installer
+rm -rf "$shots"
+mkdir -p "$shots"
+check "Enter on each page installs" "$wine64" "$build/installer-keys.exe" "$setup" "Z:${shots//\//\\}"
+check "the keyboard installs the program" test -s "$app/TallyvoxLite.exe"
+check "the keyboard-made installation uninstalls" uninstall "$dir"
+
+echo "$([ "$failures" -eq 0 ] && echo passed || echo FAILED): $failures check(s) failed"
+[ "$failures" -eq 0 ]
