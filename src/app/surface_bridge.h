@@ -113,6 +113,11 @@ class SurfaceBridge {
 
  private:
   bool OpenInput(std::atomic<InputPort*>& slot, unsigned device, MidiInputCallback callback);
+  struct InputSide;
+  // Every event of either input (midi/routing.cpp).
+  void OnInput(InputPort& port, UINT message, DWORD_PTR param1, const InputSide& side);
+  void ForwardFromDaw(const MidiShortMessage& received);
+  void ForwardFromSurface(const MidiShortMessage& received);
   // One returned receive buffer, for either input: passes the piece on to
   // the path's output and, from the DAW, lets the LCD mirror read a message
   // that arrived whole in it.

@@ -46,63 +46,83 @@ void SurfaceBridge::OnLongData(InputPort& port, UINT message, DWORD_PTR param1, 
   port.Requeue(*header);
 }
 
-void SurfaceBridge::OnDawInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
-  (void)param2;
-  port.RetryRequeues();
+// What differs between the two inputs; everything else takes one path.
+struct SurfaceBridge::InputSide {
+  std::atomic<OutputPort*> SurfaceBridge::*output;
+  void (SurfaceBridge::*onShortMessage)(const MidiShortMessage&);
+  const char* unknownEvent;
+  bool fromDaw;
+};
+
+namespace {
+// The system's MIDI input events, as both inputs handle them.
+enum class InputEvent { ShortMessage, LongData, Ignored, Unknown };
+
+InputEvent Classify(UINT message) {
   switch (message) {
-    case MIM_DATA: {
-      // The surface gets the message before anything is stored or spoken.
-      const MidiShortMessage received = MidiShortMessage::FromPacked(param1);
-      received.Send(HandleOf(surfaceOut.load(std::memory_order_acquire)));
-      DecodeDawMessage(received.status, received.data1, received.data2);
-      return;
-    }
+    case MIM_DATA:
+      return InputEvent::ShortMessage;
     case MIM_LONGDATA:
     case MIM_LONGERROR:
-      OnLongData(port, message, param1, surfaceOut.load(std::memory_order_acquire), true);
-      return;
+      return InputEvent::LongData;
     case MIM_OPEN:
     case MIM_CLOSE:
     case MIM_ERROR:
     case MIM_MOREDATA:
-      return;
+      return InputEvent::Ignored;
     default:
-      speech.Say(std::string(" unknown ") + "DAW message", false);
+      return InputEvent::Unknown;
+  }
+}
+}  // namespace
+
+void SurfaceBridge::OnInput(InputPort& port, UINT message, DWORD_PTR param1, const InputSide& side) {
+  port.RetryRequeues();
+  switch (Classify(message)) {
+    case InputEvent::ShortMessage:
+      (this->*side.onShortMessage)(MidiShortMessage::FromPacked(param1));
+      return;
+    case InputEvent::LongData:
+      OnLongData(port, message, param1, (this->*side.output).load(std::memory_order_acquire), side.fromDaw);
+      return;
+    case InputEvent::Ignored:
+      return;
+    case InputEvent::Unknown:
+      speech.Say(std::string(" unknown ") + side.unknownEvent, false);
       return;
   }
 }
 
+void SurfaceBridge::OnDawInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
+  (void)param2;
+  static constexpr InputSide kDaw{&SurfaceBridge::surfaceOut, &SurfaceBridge::ForwardFromDaw, "DAW message", true};
+  OnInput(port, message, param1, kDaw);
+}
+
 void SurfaceBridge::OnSurfaceInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
   (void)param2;
-  port.RetryRequeues();
-  switch (message) {
-    case MIM_DATA: {
-      const MidiShortMessage received = MidiShortMessage::FromPacked(param1);
-      const bool switched = HandleModeSwitch(received.status, received.data1, received.data2);
-      // Read after the mode switch: the press that turns ID mode on is
-      // handled in ID mode, the one that turns it off in active mode.
-      if (InIdMode()) {
-        if (switched) SayMode();
-        AnnounceIdMode(received.status, received.data1, received.data2);
-        return;
-      }
-      // What an event makes spoken follows what it forwards.
-      received.Send(HandleOf(dawOut.load(std::memory_order_acquire)));
-      if (switched) SayMode();
-      AnnounceActive(received.status, received.data1, received.data2);
-      return;
-    }
-    case MIM_LONGDATA:
-    case MIM_LONGERROR:
-      OnLongData(port, message, param1, dawOut.load(std::memory_order_acquire), false);
-      return;
-    case MIM_OPEN:
-    case MIM_CLOSE:
-    case MIM_ERROR:
-    case MIM_MOREDATA:
-      return;
-    default:
-      speech.Say(std::string(" unknown ") + "MIDI event", false);
-      return;
+  static constexpr InputSide kSurface{&SurfaceBridge::dawOut, &SurfaceBridge::ForwardFromSurface, "MIDI event",
+                                      false};
+  OnInput(port, message, param1, kSurface);
+}
+
+// The surface gets the message before anything is stored or spoken.
+void SurfaceBridge::ForwardFromDaw(const MidiShortMessage& received) {
+  received.Send(HandleOf(surfaceOut.load(std::memory_order_acquire)));
+  DecodeDawMessage(received.status, received.data1, received.data2);
+}
+
+void SurfaceBridge::ForwardFromSurface(const MidiShortMessage& received) {
+  const bool switched = HandleModeSwitch(received.status, received.data1, received.data2);
+  // Read after the mode switch: the press that turns ID mode on is handled
+  // in ID mode, the one that turns it off in active mode.
+  if (InIdMode()) {
+    if (switched) SayMode();
+    AnnounceIdMode(received.status, received.data1, received.data2);
+    return;
   }
+  // What an event makes spoken follows what it forwards.
+  received.Send(HandleOf(dawOut.load(std::memory_order_acquire)));
+  if (switched) SayMode();
+  AnnounceActive(received.status, received.data1, received.data2);
 }
