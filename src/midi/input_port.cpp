@@ -1,5 +1,7 @@
 #include "midi/input_port.h"
 
+#include "midi/kept_until_exit.h"
+
 namespace {
 
 // midiInClose answers MIDIERR_STILLPLAYING while a receive buffer is still
@@ -7,20 +9,6 @@ namespace {
 // already running may have queued one again; so reset again before each
 // retry, and give up after two seconds rather than hang the window.
 constexpr DWORD kInputCloseLimitMs = 2000;
-
-// Inputs the system would not let go of; kept reachable until the process
-// ends, since the system may still write into their buffers.
-struct StrandedInput {
-  InputPort* port;
-  StrandedInput* next;
-};
-std::atomic<StrandedInput*> strandedInputs{nullptr};
-
-void Strand(InputPort* port) {
-  auto* entry = new StrandedInput{port, strandedInputs.load()};
-  while (!strandedInputs.compare_exchange_weak(entry->next, entry)) {
-  }
-}
 
 }  // namespace
 
@@ -107,5 +95,5 @@ void InputPort::Close(InputPort* port) {
     delete port;
     return;
   }
-  Strand(port);
+  KeepUntilExit(port);
 }

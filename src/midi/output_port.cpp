@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "midi/kept_until_exit.h"
+
 namespace {
 
 // A message longer than half the memory cannot wait for its end: its pieces
@@ -10,20 +12,6 @@ constexpr std::size_t kLongestHeldMessage = OutputPort::kBytes / 2;
 
 // What a close waits for the sender thread beyond the drain itself.
 constexpr DWORD kSenderExitSlackMs = 1000;
-
-// Ports the system would not let go of; kept reachable until the process
-// ends, since the system may still use their memory.
-struct StrandedOutput {
-  OutputPort* port;
-  StrandedOutput* next;
-};
-std::atomic<StrandedOutput*> strandedOutputs{nullptr};
-
-void Strand(OutputPort* port) {
-  auto* entry = new StrandedOutput{port, strandedOutputs.load()};
-  while (!strandedOutputs.compare_exchange_weak(entry->next, entry)) {
-  }
-}
 
 // Milliseconds until deadline, 0 once it has passed (GetTickCount wraps).
 DWORD TimeLeft(DWORD deadline) {
@@ -66,7 +54,7 @@ void OutputPort::Close(OutputPort* port) {
     delete port;
     return;
   }
-  Strand(port);
+  KeepUntilExit(port);
 }
 
 bool OutputPort::TakeFirstDropReport() { return !dropReported.exchange(true, std::memory_order_relaxed); }
