@@ -420,7 +420,6 @@ HWND LastMessageBoxOwner() {
 }
 
 namespace detail {
-// Old marks are kept: a thread of an earlier run may still hold one.
 std::atomic<ThreadMark*> uiMark{nullptr};
 
 void ScanUser32(IdleScan& scan) {
@@ -458,7 +457,15 @@ void ResetUser32() {
 }  // namespace detail
 
 void MarkUserInterfaceThread() {
-  auto* mark = new detail::ThreadMark;
+  // Earlier marks are kept: a thread of an earlier run may still hold one.
+  static std::mutex marksMutex;
+  static std::vector<std::unique_ptr<detail::ThreadMark>> marks;
+  detail::ThreadMark* mark = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(marksMutex);
+    marks.push_back(std::make_unique<detail::ThreadMark>());
+    mark = marks.back().get();
+  }
   mark->activity.Begin();
   detail::uiMark.store(mark, std::memory_order_release);
   detail::SetCurrentThreadMark(mark);

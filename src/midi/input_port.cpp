@@ -49,7 +49,7 @@ MIDIHDR* InputPort::ReturnedHeader(DWORD_PTR param1) {
 
 void InputPort::Requeue(MIDIHDR& header) {
   if (midiInAddBuffer(handle, &header, sizeof(MIDIHDR)) == MMSYSERR_NOERROR) return;
-  const std::uint32_t bit = 1u << static_cast<unsigned>(&header - headers.data());
+  const std::uint64_t bit = std::uint64_t{1} << static_cast<unsigned>(&header - headers.data());
   unqueued.fetch_or(bit, std::memory_order_relaxed);
 }
 
@@ -57,7 +57,7 @@ void InputPort::RetryRequeues() {
   // Read first: the exchange is a locked instruction, and nearly always
   // there is nothing to retry.
   if (unqueued.load(std::memory_order_relaxed) == 0) return;
-  std::uint32_t pending = unqueued.exchange(0, std::memory_order_relaxed);
+  std::uint64_t pending = unqueued.exchange(0, std::memory_order_relaxed);
   for (std::size_t i = 0; pending != 0; ++i, pending >>= 1) {
     if ((pending & 1u) != 0) Requeue(headers[i]);
   }

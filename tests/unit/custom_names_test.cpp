@@ -281,7 +281,8 @@ TEST_F(CustomNamesTest, EachFailingStepIsReportedAndEndsTheLoad) {
       {"GetValue", 1, "<n><!--x--></n>", "Error getting value, error is " + kFailureCode},
   };
   for (const Case& c : cases) {
-    standin::Reset();
+    bridge.reset();
+    NewWorld();
     standin::FailXmlCall(c.call, c.nth, kFailure);
     Load(c.document);
     EXPECT_EQ(TakeTrace(), (Trace{"box \"Error\" \"" + c.box + "\" warning", kNotLoaded})) << c.call << c.nth;
