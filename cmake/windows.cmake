@@ -39,7 +39,7 @@ target_compile_options(TallyvoxLite PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TVX_WARN
 target_compile_definitions(TallyvoxLite PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_options(TallyvoxLite PRIVATE -static -Wl,--fatal-warnings)
 target_link_libraries(TallyvoxLite PRIVATE
-  xmllite_import winmm ole32 oleaut32 uuid shlwapi comctl32 shell32 user32 advapi32)
+  xmllite_import winmm ole32 oleaut32 uuid shlwapi comctl32 shell32 user32 gdi32 advapi32)
 
 # A DLL of the Wine rig that is loaded into the program and reports to the
 # runner.

@@ -282,6 +282,19 @@ BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 HWND FindWindowA(LPCSTR className, LPCSTR title);
+
+// The screen's device context, only for asking its resolution (96 dots an
+// inch here, as at 100 % scaling).
+struct StandInDeviceContext;
+typedef StandInDeviceContext* HDC;
+#define LOGPIXELSX 88
+#define LOGPIXELSY 90
+HDC GetDC(HWND window);
+int ReleaseDC(HWND window, HDC context);
+int GetDeviceCaps(HDC context, int index);
+// number * numerator / denominator, rounded, without overflow; -1 when
+// denominator is 0.
+int MulDiv(int number, int numerator, int denominator);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 

@@ -672,3 +672,29 @@ HWND SetFocus(HWND window) {
   if (window == nullptr || (window->alive && window->program)) focused = window;
   return previous;
 }
+
+struct StandInDeviceContext {};
+
+namespace {
+StandInDeviceContext screenContext;
+constexpr int kScreenDpi = 96;
+}  // namespace
+
+HDC GetDC(HWND window) { return window == nullptr ? &screenContext : nullptr; }
+
+int ReleaseDC(HWND window, HDC context) { return window == nullptr && context == &screenContext ? 1 : 0; }
+
+int GetDeviceCaps(HDC context, int index) {
+  if (context != &screenContext) return 0;
+  return index == LOGPIXELSX || index == LOGPIXELSY ? kScreenDpi : 0;
+}
+
+int MulDiv(int number, int numerator, int denominator) {
+  if (denominator == 0) return -1;
+  const long long product = static_cast<long long>(number) * numerator;
+  // Rounded half away from zero, as Windows rounds.
+  const long long half = (denominator < 0 ? -denominator : denominator) / 2;
+  const long long rounded = ((product < 0) != (denominator < 0)) ? (product - half) / denominator
+                                                                   : (product + half) / denominator;
+  return static_cast<int>(rounded);
+}

@@ -7,6 +7,20 @@
 
 namespace {
 
+// The main window's size at 96 dots an inch (100 % scaling).
+constexpr int kWindowWidth = 480;
+constexpr int kWindowHeight = 320;
+
+// The program tells Windows it is DPI aware (see its manifest), so Windows
+// no longer enlarges its window at 150 or 200 %: it scales the size itself,
+// and the window keeps its size on the screen.
+int ScaledToScreen(int size) {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? MulDiv(size, dpi, 96) : size;
+}
+
 constexpr const char* kWindowClass = "TVXClass";
 constexpr const char* kWindowTitle = "Tallyvox Lite";
 
@@ -70,8 +84,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     return 0;
   }
   HWND window = CreateWindowExA(0, kWindowClass, kWindowTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                CW_USEDEFAULT, CW_USEDEFAULT, 480, 320, nullptr, nullptr, instance,
-                                nullptr);
+                                CW_USEDEFAULT, CW_USEDEFAULT, ScaledToScreen(kWindowWidth),
+                                ScaledToScreen(kWindowHeight), nullptr, nullptr, instance, nullptr);
   if (window == nullptr) {
     MessageBoxA(nullptr, "Main window Creation Failed!", "Error!", MB_OK | MB_ICONWARNING);
     DestroyBridge();
