@@ -49,17 +49,19 @@ MIDIHDR* InputPort::ReturnedHeader(DWORD_PTR param1) {
 
 void InputPort::Requeue(MIDIHDR& header) {
   if (midiInAddBuffer(handle, &header, sizeof(MIDIHDR)) == MMSYSERR_NOERROR) return;
-  const std::uint64_t bit = std::uint64_t{1} << static_cast<unsigned>(&header - headers.data());
-  unqueued.fetch_or(bit, std::memory_order_relaxed);
+  const auto index = static_cast<std::size_t>(&header - headers.data());
+  unqueued[index / 64].fetch_or(std::uint64_t{1} << (index % 64), std::memory_order_relaxed);
 }
 
 void InputPort::RetryRequeues() {
-  // Read first: the exchange is a locked instruction, and nearly always
-  // there is nothing to retry.
-  if (unqueued.load(std::memory_order_relaxed) == 0) return;
-  std::uint64_t pending = unqueued.exchange(0, std::memory_order_relaxed);
-  for (std::size_t i = 0; pending != 0; ++i, pending >>= 1) {
-    if ((pending & 1u) != 0) Requeue(headers[i]);
+  for (std::size_t word = 0; word < kMaskWords; ++word) {
+    // Read first: the exchange is a locked instruction, and nearly always
+    // there is nothing to retry.
+    if (unqueued[word].load(std::memory_order_relaxed) == 0) continue;
+    std::uint64_t pending = unqueued[word].exchange(0, std::memory_order_relaxed);
+    for (std::size_t bit = 0; pending != 0; ++bit, pending >>= 1) {
+      if ((pending & 1u) != 0) Requeue(headers[word * 64 + bit]);
+    }
   }
 }
 

@@ -38,10 +38,9 @@ class InputPort {
   // The worst case for a callback is a burst of short system-exclusive
   // messages (an LCD write per strip after a bank change, at USB pace: one
   // per 130 us) that each return a buffer. A callback takes microseconds per
-  // buffer, but its thread may wait for a processor: 64 buffers bridge
-  // 8 ms of such a burst, or a 32 KB transmission arriving whole.
-  static constexpr std::size_t kBuffers = 64;
-  static_assert(kBuffers <= 64, "the re-queue mask has one bit per buffer");
+  // buffer, but its thread may wait for a processor: 128 buffers bridge
+  // 16 ms of such a burst, or a 64 KB transmission arriving whole.
+  static constexpr std::size_t kBuffers = 128;
 
   // Opens the device with callback; null when midiInOpen fails. *started
   // tells whether the buffers were queued and input started; a port that
@@ -80,5 +79,6 @@ class InputPort {
   std::array<std::array<std::uint8_t, kSysExPieceSize>, kBuffers> areas{};
   std::atomic<std::uint8_t> state{0};
   // One bit per buffer that the system refused to take back.
-  std::atomic<std::uint64_t> unqueued{0};
+  static constexpr std::size_t kMaskWords = (kBuffers + 63) / 64;
+  std::array<std::atomic<std::uint64_t>, kMaskWords> unqueued{};
 };

@@ -14,7 +14,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class ReaderRoutesTest : public StandInTest {
+// Tests that make a new world for each case, and a speech router in it.
+class ReaderRouteCasesTest : public StandInTest {
  protected:
   static void Run(bool jaws, bool nvda) {
     standin::Readers readers;
@@ -22,10 +23,14 @@ class ReaderRoutesTest : public StandInTest {
     readers.nvda = nvda;
     standin::SetReaders(readers);
   }
+};
+
+class ReaderRoutesTest : public ReaderRouteCasesTest {
+ protected:
   SpeechOutput speech;
 };
 
-TEST_F(ReaderRoutesTest, EachLibraryIsLookedForBesideTheProgramFirstThenByName) {
+TEST_F(ReaderRouteCasesTest, EachLibraryIsLookedForBesideTheProgramFirstThenByName) {
   struct Case {
     const char* missing;
     const char* present;
@@ -124,7 +129,7 @@ TEST_F(ReaderRoutesTest, SapisVoiceSpeaksAsynchronouslyAndPurgesOnInterrupt) {
   EXPECT_EQ(standin::LiveSapiVoices(), 1);
 }
 
-TEST_F(ReaderRoutesTest, SapisVoiceStandsInOnlyForAServerThatIsNotRegistered) {
+TEST_F(ReaderRouteCasesTest, SapisVoiceStandsInOnlyForAServerThatIsNotRegistered) {
   struct Case {
     standin::SayToolsState server;
     bool voice;
