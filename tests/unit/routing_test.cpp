@@ -101,10 +101,11 @@ TEST_F(RoutingTest, TransmissionsLongerThanABufferArriveWholePieceByPiece) {
     std::size_t length;
     std::size_t pieces;
   };
-  // One buffer exactly, one byte over, and longer than all queued buffers
-  // together.
+  // One buffer exactly, one byte over, and longer than half an output's
+  // memory, which goes out as it comes rather than whole.
+  constexpr std::size_t kStreamed = OutputPort::kBytes / 2 + 300;
   for (const Case& c : {Case{512, 1}, Case{513, 2}, Case{600, 2},
-                        Case{InputPort::kBuffers * kSysExPieceSize + 300, InputPort::kBuffers + 1}}) {
+                        Case{kStreamed, (kStreamed + kSysExPieceSize - 1) / kSysExPieceSize}}) {
     const std::vector<std::uint8_t> message = SysEx(c.length, static_cast<std::uint8_t>(c.length));
     Deliver(DawIn(), message);
     const auto pieces = LongMessagesTo(TakeTrace(), "Surface out");
