@@ -60,6 +60,10 @@ typedef struct {
   volatile LONG standingBoxes;
   volatile LONG64 boxWindows[RIG_MAX_BOXES];
   volatile LONG boxThreads[RIG_MAX_BOXES];
+  /* Boxes gone so far; the box's thread counts busy again before this
+     grows, so a runner that waits for it cannot find the thread idle in
+     between. */
+  volatile LONG answeredBoxes;
   /* Set-up the runner asks for. */
   volatile LONG readerDelayMs;
   volatile LONG threadCodePage; /* 0: the thread's follows the system's */

@@ -73,6 +73,9 @@ typedef struct {
   int noteCapacity;
   BOOL inCallback;
   DWORD callbackThread;
+  /* Output: long messages done that the program has not yet unprepared. */
+  MIDIHDR* finished[MAX_QUEUED];
+  int finishedCount;
   /* Output: when the message at the head of the queue is done. */
   LONGLONG doneAt;
   LONGLONG lastDone;
@@ -179,6 +182,39 @@ static MIDIHDR* PopFront(Device* device) {
   --device->queued;
   header->dwFlags = (header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
   return header;
+}
+
+/* Under the lock. A long message stays the driver's work until the program
+   unprepares its header: between "done" and the program's sender thread
+   waking to it, nobody else would count it, and the runner could take the
+   program for idle while the output still has messages to send. */
+static MIDIHDR* FinishFront(Device* device) {
+  MIDIHDR* header = PopFront(device);
+  if (device->finishedCount < MAX_QUEUED) {
+    device->finished[device->finishedCount++] = header;
+  } else {
+    Pending(-1);
+  }
+  return header;
+}
+
+/* Under the lock: the header's message, if finished, is no longer work. */
+static void ForgetFinished(Device* device, const MIDIHDR* header) {
+  for (int i = 0; i < device->finishedCount; ++i) {
+    if (device->finished[i] != header) continue;
+    memmove(device->finished + i, device->finished + i + 1,
+            (size_t)(device->finishedCount - i - 1) * sizeof(MIDIHDR*));
+    --device->finishedCount;
+    Pending(-1);
+    return;
+  }
+}
+
+/* Under the lock: none of the finished messages is work any more. */
+static LONG DropFinished(Device* device) {
+  const LONG dropped = device->finishedCount;
+  device->finishedCount = 0;
+  return dropped;
 }
 
 static BOOL Grow(void** items, int* capacity, int count, size_t size) {
@@ -344,7 +380,7 @@ static void Unplug(Device* device, BOOL input) {
     device->wireCount = 0;
     device->noteCount = 0;
   } else {
-    dropped = device->queued;
+    dropped = device->queued + DropFinished(device);
   }
   LeaveCriticalSection(&lock);
   Pending(-dropped);
@@ -537,7 +573,7 @@ __attribute__((noreturn)) static DWORD WINAPI SendLoop(LPVOID parameter) {
         device->doneAt = begin + perByte * (LONGLONG)device->queue[0]->dwBufferLength;
       }
       if (device->doneAt <= now) {
-        done = PopFront(device);
+        done = FinishFront(device);
         device->lastDone = device->doneAt;
         device->doneAt = 0;
         waitMs = 0;
@@ -548,7 +584,6 @@ __attribute__((noreturn)) static DWORD WINAPI SendLoop(LPVOID parameter) {
     LeaveCriticalSection(&lock);
     if (done) {
       Notify(device, MOM_DONE, (DWORD_PTR)done, 0);
-      Pending(-1);
       continue;
     }
     WaitForSingleObject(device->wake, waitMs);
@@ -616,12 +651,11 @@ static DWORD ResetOutput(Device* device) {
   if (device->unplugged) return MMSYSERR_NODRIVER;
   for (;;) {
     EnterCriticalSection(&lock);
-    MIDIHDR* header = device->queued > 0 ? PopFront(device) : NULL;
+    MIDIHDR* header = device->queued > 0 ? FinishFront(device) : NULL;
     device->doneAt = 0;
     LeaveCriticalSection(&lock);
     if (!header) return MMSYSERR_NOERROR;
     Notify(device, MOM_DONE, (DWORD_PTR)header, 0);
-    Pending(-1);
   }
 }
 
@@ -634,7 +668,9 @@ static DWORD CloseOutput(Device* device) {
   Notify(device, MOM_CLOSE, 0, 0);
   EnterCriticalSection(&lock);
   device->open = FALSE;
+  const LONG dropped = DropFinished(device);
   LeaveCriticalSection(&lock);
+  Pending(-dropped);
   TraceDevice("close out ", device, NULL);
   return MMSYSERR_NOERROR;
 }
@@ -643,6 +679,10 @@ static DWORD CloseOutput(Device* device) {
 static DWORD Prepare(Device* device, MIDIHDR* header, DWORD_PTR size) {
   if (device->unplugged) return MMSYSERR_NODRIVER;
   if (!header || size < sizeof(MIDIHDR) || !header->lpData) return MMSYSERR_INVALPARAM;
+  EnterCriticalSection(&lock);
+  /* A header prepared again has been taken back, unprepared or not. */
+  ForgetFinished(device, header);
+  LeaveCriticalSection(&lock);
   header->dwFlags |= MHDR_PREPARED;
   header->dwFlags &= ~(MHDR_DONE | MHDR_INQUEUE);
   return MMSYSERR_NOERROR;
@@ -653,6 +693,9 @@ static DWORD Unprepare(Device* device, MIDIHDR* header, DWORD_PTR size) {
   if (!header || size < sizeof(MIDIHDR)) return MMSYSERR_INVALPARAM;
   if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
   header->dwFlags &= ~MHDR_PREPARED;
+  EnterCriticalSection(&lock);
+  ForgetFinished(device, header);
+  LeaveCriticalSection(&lock);
   return MMSYSERR_NOERROR;
 }
 
@@ -675,10 +718,11 @@ static void FillName(WCHAR* target, const Device* device) {
   target[MAXPNAMELEN - 1] = 0;
 }
 
-/* The capabilities, as much of them as the caller's structure holds. */
+/* The capabilities, as much of them as the caller's structure holds. An
+   unplugged device keeps its place and its name: winmm's list of devices
+   does not change while a program runs. */
 static DWORD InputCaps(UINT index, void* target, size_t size) {
   if (index >= (UINT)inputCount) return MMSYSERR_BADDEVICEID;
-  if (inputs[index].unplugged) return MMSYSERR_NODRIVER;
   MIDIINCAPSW caps;
   memset(&caps, 0, sizeof caps);
   FillName(caps.szPname, &inputs[index]);
@@ -688,7 +732,6 @@ static DWORD InputCaps(UINT index, void* target, size_t size) {
 
 static DWORD OutputCaps(UINT index, void* target, size_t size) {
   if (index >= (UINT)outputCount) return MMSYSERR_BADDEVICEID;
-  if (outputs[index].unplugged) return MMSYSERR_NODRIVER;
   MIDIOUTCAPSW caps;
   memset(&caps, 0, sizeof caps);
   FillName(caps.szPname, &outputs[index]);
