@@ -74,7 +74,8 @@ LCID RigLocaleOfCodePage(UINT codePage);
 
 /* The shared state, or NULL when no runner made it (the start check). */
 RigState* RigSharedState(void);
-/* Adds delta to one of the shared counters and tells the runner. */
+/* Adds delta to one of the shared counters; wakes the runner when it comes
+   down to zero. */
 void RigCount(volatile LONG* counter, LONG delta);
 /* Tells the runner that something it waits for may have changed. */
 void RigChanged(void);

@@ -227,48 +227,64 @@ static BOOL Grow(void** items, int* capacity, int count, size_t size) {
   return TRUE;
 }
 
+/* Under the lock: the note waits for the callback thread; the caller
+   counts it and wakes that thread. */
+static BOOL QueueNote(Device* device, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
+  if (!Grow((void**)&device->notes, &device->noteCapacity, device->noteCount, sizeof(Note))) return FALSE;
+  device->notes[device->noteCount++] = (Note){message, param1, param2};
+  return TRUE;
+}
+
 /* Under the lock. */
 static void PushNote(Device* device, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
-  if (!Grow((void**)&device->notes, &device->noteCapacity, device->noteCount, sizeof(Note))) return;
-  device->notes[device->noteCount++] = (Note){message, param1, param2};
+  if (!QueueNote(device, message, param1, param2)) return;
   Pending(1);
   SetEvent(device->wake);
 }
+
+/* What the cable's thread did under the lock, counted and told once it has
+   let go of it: telling the runner and waking a thread are calls into the
+   Wine server, which can take longer than the gap between two messages of
+   a burst, and the callback's thread needs the lock to take each note. */
+typedef struct {
+  LONG notes;
+  LONG itemsDone;
+} CableWork;
 
 static DWORD Elapsed(void) { return GetTickCount() - startTicks; }
 
 /* Under the lock: a byte of a system-exclusive transmission goes into the
    first queued buffer, which comes back when it is full or the byte is F7;
    a byte that finds no buffer is lost. */
-static void ReceiveSysExByte(Device* device, unsigned char byte) {
+static void ReceiveSysExByte(Device* device, unsigned char byte, CableWork* work) {
   if (!device->open || !device->started || device->queued == 0) return;
   MIDIHDR* header = device->queue[0];
   header->lpData[header->dwBytesRecorded++] = (char)byte;
   if (byte == 0xF7 || header->dwBytesRecorded == header->dwBufferLength) {
-    PushNote(device, MIM_LONGDATA, (DWORD_PTR)PopFront(device), Elapsed());
+    work->notes += QueueNote(device, MIM_LONGDATA, (DWORD_PTR)PopFront(device), Elapsed());
   }
 }
 
 /* Under the lock: the bytes of the cable's first item that are due by now.
    Returns the milliseconds until its next byte, or 0 when it is through. */
-static DWORD ReceiveDue(Device* device, LONGLONG now) {
+static DWORD ReceiveDue(Device* device, LONGLONG now, CableWork* work) {
   WireItem* item = &device->wire[0];
   const BOOL sysEx = item->bytes[0] == 0xF0;
   while (item->next < item->count) {
     const LONGLONG due = item->due + item->perByte * item->next;
     if (due > now) return (DWORD)((due - now) * 1000 / ticksPerSecond) + 1;
-    if (sysEx && !device->unplugged) ReceiveSysExByte(device, item->bytes[item->next]);
+    if (sysEx && !device->unplugged) ReceiveSysExByte(device, item->bytes[item->next], work);
     ++item->next;
   }
   if (!sysEx && !device->unplugged && device->open && device->started) {
     DWORD packed = 0;
     for (int i = 0; i < item->count && i < 3; ++i) packed |= (DWORD)item->bytes[i] << (8 * i);
-    PushNote(device, MIM_DATA, packed, Elapsed());
+    work->notes += QueueNote(device, MIM_DATA, packed, Elapsed());
   }
   free(item->bytes);
   memmove(device->wire, device->wire + 1, (size_t)(device->wireCount - 1) * sizeof(WireItem));
   --device->wireCount;
-  Pending(-1);
+  ++work->itemsDone;
   return 0;
 }
 
@@ -316,13 +332,20 @@ __attribute__((noreturn)) static DWORD WINAPI CableLoop(LPVOID parameter) {
   Device* device = parameter;
   for (;;) {
     DWORD waitMs = INFINITE;
+    CableWork work = {0, 0};
     EnterCriticalSection(&lock);
     while (device->wireCount > 0) {
-      waitMs = ReceiveDue(device, Now());
+      waitMs = ReceiveDue(device, Now(), &work);
       if (waitMs) break;
       waitMs = INFINITE;
     }
     LeaveCriticalSection(&lock);
+    /* The notes count before the items they came from stop counting. */
+    if (work.notes) {
+      Pending(work.notes);
+      SetEvent(device->wake);
+    }
+    if (work.itemsDone) Pending(-work.itemsDone);
     WaitForSingleObject(device->cableWake, waitMs);
   }
 }
