@@ -31,6 +31,7 @@ BOOL WINAPI DriverCallback(DWORD_PTR callback, DWORD flags, HDRVR device, DWORD 
 #define DIN_BYTE_US 320
 #define MAX_DEVICES 16
 #define MAX_QUEUED 256
+enum { kShortestTimedWaitMs = 2 };
 
 /* Bytes on their way along an input's cable: byte i arrives at due + i *
    perByte. */
@@ -288,6 +289,15 @@ static DWORD ReceiveDue(Device* device, LONGLONG now, CableWork* work) {
   return 0;
 }
 
+/* Under the lock: whether the cable's next byte arrives within the shortest
+   timed wait. */
+static BOOL ByteDueSoon(const Device* device, LONGLONG now) {
+  if (device->wireCount == 0) return FALSE;
+  const WireItem* item = &device->wire[0];
+  const LONGLONG due = item->due + item->perByte * item->next;
+  return due - now <= Microseconds(kShortestTimedWaitMs * 1000);
+}
+
 /* Under the lock: the next notification for the callback, if any. */
 static BOOL PopNote(Device* device, Note* note) {
   if (device->noteCount == 0) return FALSE;
@@ -318,7 +328,15 @@ __attribute__((noreturn)) static DWORD WINAPI CallbackLoop(LPVOID parameter) {
     Note note;
     EnterCriticalSection(&lock);
     const BOOL have = PopNote(device, &note);
+    const BOOL soon = !have && ByteDueSoon(device, Now());
     LeaveCriticalSection(&lock);
+    if (soon) {
+      /* Woken through the Wine server, the thread would come a millisecond
+         or more after the byte; the system's callback thread is there at
+         once. */
+      Sleep(0);
+      continue;
+    }
     if (!have) {
       WaitForSingleObject(device->wake, INFINITE);
       continue;
@@ -346,6 +364,13 @@ __attribute__((noreturn)) static DWORD WINAPI CableLoop(LPVOID parameter) {
       SetEvent(device->wake);
     }
     if (work.itemsDone) Pending(-work.itemsDone);
+    /* A timed wait under Wine lasts a millisecond or two at the least, some
+       ten messages of a burst at USB pace: bytes due sooner are waited for
+       by yielding, so they reach the buffers when they are due. */
+    if (waitMs <= kShortestTimedWaitMs) {
+      Sleep(0);
+      continue;
+    }
     WaitForSingleObject(device->cableWake, waitMs);
   }
 }
