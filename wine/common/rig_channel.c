@@ -161,9 +161,16 @@ void RigChanged(void) {
   if (changed) SetEvent(changed);
 }
 
+/* The runner can only become idle when a count comes down to zero, so only
+   then is it woken: setting the event is a call into the Wine server, too
+   slow to make for every message of a burst (the runner looks again now and
+   then anyway, and the generation tells it that something moved). */
 void RigCount(volatile LONG* counter, LONG delta) {
-  InterlockedExchangeAdd(counter, delta);
-  RigChanged();
+  const LONG now = InterlockedExchangeAdd(counter, delta) + delta;
+  RigState* shared = RigSharedState();
+  if (!shared) return;
+  InterlockedIncrement(&shared->generation);
+  if (now == 0 && changed) SetEvent(changed);
 }
 
 void RigReaderDelay(void) {

@@ -60,6 +60,10 @@ typedef struct {
   volatile LONG standingBoxes;
   volatile LONG64 boxWindows[RIG_MAX_BOXES];
   volatile LONG boxThreads[RIG_MAX_BOXES];
+  /* Boxes gone so far; the box's thread counts busy again before this
+     grows, so a runner that waits for it cannot find the thread idle in
+     between. */
+  volatile LONG answeredBoxes;
   /* Set-up the runner asks for. */
   volatile LONG readerDelayMs;
   volatile LONG threadCodePage; /* 0: the thread's follows the system's */
@@ -70,7 +74,8 @@ LCID RigLocaleOfCodePage(UINT codePage);
 
 /* The shared state, or NULL when no runner made it (the start check). */
 RigState* RigSharedState(void);
-/* Adds delta to one of the shared counters and tells the runner. */
+/* Adds delta to one of the shared counters; wakes the runner when it comes
+   down to zero. */
 void RigCount(volatile LONG* counter, LONG delta);
 /* Tells the runner that something it waits for may have changed. */
 void RigChanged(void);

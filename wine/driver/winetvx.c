@@ -31,6 +31,7 @@ BOOL WINAPI DriverCallback(DWORD_PTR callback, DWORD flags, HDRVR device, DWORD 
 #define DIN_BYTE_US 320
 #define MAX_DEVICES 16
 #define MAX_QUEUED 256
+enum { kShortestTimedWaitMs = 2 };
 
 /* Bytes on their way along an input's cable: byte i arrives at due + i *
    perByte. */
@@ -73,6 +74,9 @@ typedef struct {
   int noteCapacity;
   BOOL inCallback;
   DWORD callbackThread;
+  /* Output: long messages done that the program has not yet unprepared. */
+  MIDIHDR* finished[MAX_QUEUED];
+  int finishedCount;
   /* Output: when the message at the head of the queue is done. */
   LONGLONG doneAt;
   LONGLONG lastDone;
@@ -181,6 +185,39 @@ static MIDIHDR* PopFront(Device* device) {
   return header;
 }
 
+/* Under the lock. A long message stays the driver's work until the program
+   unprepares its header: between "done" and the program's sender thread
+   waking to it, nobody else would count it, and the runner could take the
+   program for idle while the output still has messages to send. */
+static MIDIHDR* FinishFront(Device* device) {
+  MIDIHDR* header = PopFront(device);
+  if (device->finishedCount < MAX_QUEUED) {
+    device->finished[device->finishedCount++] = header;
+  } else {
+    Pending(-1);
+  }
+  return header;
+}
+
+/* Under the lock: the header's message, if finished, is no longer work. */
+static void ForgetFinished(Device* device, const MIDIHDR* header) {
+  for (int i = 0; i < device->finishedCount; ++i) {
+    if (device->finished[i] != header) continue;
+    memmove(device->finished + i, device->finished + i + 1,
+            (size_t)(device->finishedCount - i - 1) * sizeof(MIDIHDR*));
+    --device->finishedCount;
+    Pending(-1);
+    return;
+  }
+}
+
+/* Under the lock: none of the finished messages is work any more. */
+static LONG DropFinished(Device* device) {
+  const LONG dropped = device->finishedCount;
+  device->finishedCount = 0;
+  return dropped;
+}
+
 static BOOL Grow(void** items, int* capacity, int count, size_t size) {
   if (count < *capacity) return TRUE;
   const int wanted = *capacity ? *capacity * 2 : 64;
@@ -191,49 +228,74 @@ static BOOL Grow(void** items, int* capacity, int count, size_t size) {
   return TRUE;
 }
 
+/* Under the lock: the note waits for the callback thread; the caller
+   counts it and wakes that thread. */
+static BOOL QueueNote(Device* device, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
+  if (!Grow((void**)&device->notes, &device->noteCapacity, device->noteCount, sizeof(Note))) return FALSE;
+  device->notes[device->noteCount++] = (Note){message, param1, param2};
+  return TRUE;
+}
+
 /* Under the lock. */
 static void PushNote(Device* device, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
-  if (!Grow((void**)&device->notes, &device->noteCapacity, device->noteCount, sizeof(Note))) return;
-  device->notes[device->noteCount++] = (Note){message, param1, param2};
+  if (!QueueNote(device, message, param1, param2)) return;
   Pending(1);
   SetEvent(device->wake);
 }
+
+/* What the cable's thread did under the lock, counted and told once it has
+   let go of it: telling the runner and waking a thread are calls into the
+   Wine server, which can take longer than the gap between two messages of
+   a burst, and the callback's thread needs the lock to take each note. */
+typedef struct {
+  LONG notes;
+  LONG itemsDone;
+} CableWork;
 
 static DWORD Elapsed(void) { return GetTickCount() - startTicks; }
 
 /* Under the lock: a byte of a system-exclusive transmission goes into the
    first queued buffer, which comes back when it is full or the byte is F7;
    a byte that finds no buffer is lost. */
-static void ReceiveSysExByte(Device* device, unsigned char byte) {
+static void ReceiveSysExByte(Device* device, unsigned char byte, CableWork* work) {
   if (!device->open || !device->started || device->queued == 0) return;
   MIDIHDR* header = device->queue[0];
   header->lpData[header->dwBytesRecorded++] = (char)byte;
   if (byte == 0xF7 || header->dwBytesRecorded == header->dwBufferLength) {
-    PushNote(device, MIM_LONGDATA, (DWORD_PTR)PopFront(device), Elapsed());
+    work->notes += QueueNote(device, MIM_LONGDATA, (DWORD_PTR)PopFront(device), Elapsed());
   }
 }
 
 /* Under the lock: the bytes of the cable's first item that are due by now.
    Returns the milliseconds until its next byte, or 0 when it is through. */
-static DWORD ReceiveDue(Device* device, LONGLONG now) {
+static DWORD ReceiveDue(Device* device, LONGLONG now, CableWork* work) {
   WireItem* item = &device->wire[0];
   const BOOL sysEx = item->bytes[0] == 0xF0;
   while (item->next < item->count) {
     const LONGLONG due = item->due + item->perByte * item->next;
     if (due > now) return (DWORD)((due - now) * 1000 / ticksPerSecond) + 1;
-    if (sysEx && !device->unplugged) ReceiveSysExByte(device, item->bytes[item->next]);
+    if (sysEx && !device->unplugged) ReceiveSysExByte(device, item->bytes[item->next], work);
     ++item->next;
   }
   if (!sysEx && !device->unplugged && device->open && device->started) {
     DWORD packed = 0;
     for (int i = 0; i < item->count && i < 3; ++i) packed |= (DWORD)item->bytes[i] << (8 * i);
-    PushNote(device, MIM_DATA, packed, Elapsed());
+    work->notes += QueueNote(device, MIM_DATA, packed, Elapsed());
   }
   free(item->bytes);
   memmove(device->wire, device->wire + 1, (size_t)(device->wireCount - 1) * sizeof(WireItem));
   --device->wireCount;
-  Pending(-1);
+  ++work->itemsDone;
   return 0;
+}
+
+/* Under the lock: whether the cable's next byte arrives within the shortest
+   timed wait. */
+static BOOL ByteDueSoon(const Device* device, LONGLONG now) {
+  if (device->wireCount == 0) return FALSE;
+  const WireItem* item = &device->wire[0];
+  const LONGLONG due = item->due + item->perByte * item->next;
+  return due - now <= Microseconds(kShortestTimedWaitMs * 1000);
 }
 
 /* Under the lock: the next notification for the callback, if any. */
@@ -266,7 +328,15 @@ __attribute__((noreturn)) static DWORD WINAPI CallbackLoop(LPVOID parameter) {
     Note note;
     EnterCriticalSection(&lock);
     const BOOL have = PopNote(device, &note);
+    const BOOL soon = !have && ByteDueSoon(device, Now());
     LeaveCriticalSection(&lock);
+    if (soon) {
+      /* Woken through the Wine server, the thread would come a millisecond
+         or more after the byte; the system's callback thread is there at
+         once. */
+      Sleep(0);
+      continue;
+    }
     if (!have) {
       WaitForSingleObject(device->wake, INFINITE);
       continue;
@@ -280,13 +350,27 @@ __attribute__((noreturn)) static DWORD WINAPI CableLoop(LPVOID parameter) {
   Device* device = parameter;
   for (;;) {
     DWORD waitMs = INFINITE;
+    CableWork work = {0, 0};
     EnterCriticalSection(&lock);
     while (device->wireCount > 0) {
-      waitMs = ReceiveDue(device, Now());
+      waitMs = ReceiveDue(device, Now(), &work);
       if (waitMs) break;
       waitMs = INFINITE;
     }
     LeaveCriticalSection(&lock);
+    /* The notes count before the items they came from stop counting. */
+    if (work.notes) {
+      Pending(work.notes);
+      SetEvent(device->wake);
+    }
+    if (work.itemsDone) Pending(-work.itemsDone);
+    /* A timed wait under Wine lasts a millisecond or two at the least, some
+       ten messages of a burst at USB pace: bytes due sooner are waited for
+       by yielding, so they reach the buffers when they are due. */
+    if (waitMs <= kShortestTimedWaitMs) {
+      Sleep(0);
+      continue;
+    }
     WaitForSingleObject(device->cableWake, waitMs);
   }
 }
@@ -344,7 +428,7 @@ static void Unplug(Device* device, BOOL input) {
     device->wireCount = 0;
     device->noteCount = 0;
   } else {
-    dropped = device->queued;
+    dropped = device->queued + DropFinished(device);
   }
   LeaveCriticalSection(&lock);
   Pending(-dropped);
@@ -537,7 +621,7 @@ __attribute__((noreturn)) static DWORD WINAPI SendLoop(LPVOID parameter) {
         device->doneAt = begin + perByte * (LONGLONG)device->queue[0]->dwBufferLength;
       }
       if (device->doneAt <= now) {
-        done = PopFront(device);
+        done = FinishFront(device);
         device->lastDone = device->doneAt;
         device->doneAt = 0;
         waitMs = 0;
@@ -548,7 +632,6 @@ __attribute__((noreturn)) static DWORD WINAPI SendLoop(LPVOID parameter) {
     LeaveCriticalSection(&lock);
     if (done) {
       Notify(device, MOM_DONE, (DWORD_PTR)done, 0);
-      Pending(-1);
       continue;
     }
     WaitForSingleObject(device->wake, waitMs);
@@ -616,12 +699,11 @@ static DWORD ResetOutput(Device* device) {
   if (device->unplugged) return MMSYSERR_NODRIVER;
   for (;;) {
     EnterCriticalSection(&lock);
-    MIDIHDR* header = device->queued > 0 ? PopFront(device) : NULL;
+    MIDIHDR* header = device->queued > 0 ? FinishFront(device) : NULL;
     device->doneAt = 0;
     LeaveCriticalSection(&lock);
     if (!header) return MMSYSERR_NOERROR;
     Notify(device, MOM_DONE, (DWORD_PTR)header, 0);
-    Pending(-1);
   }
 }
 
@@ -634,7 +716,9 @@ static DWORD CloseOutput(Device* device) {
   Notify(device, MOM_CLOSE, 0, 0);
   EnterCriticalSection(&lock);
   device->open = FALSE;
+  const LONG dropped = DropFinished(device);
   LeaveCriticalSection(&lock);
+  Pending(-dropped);
   TraceDevice("close out ", device, NULL);
   return MMSYSERR_NOERROR;
 }
@@ -643,6 +727,10 @@ static DWORD CloseOutput(Device* device) {
 static DWORD Prepare(Device* device, MIDIHDR* header, DWORD_PTR size) {
   if (device->unplugged) return MMSYSERR_NODRIVER;
   if (!header || size < sizeof(MIDIHDR) || !header->lpData) return MMSYSERR_INVALPARAM;
+  EnterCriticalSection(&lock);
+  /* A header prepared again has been taken back, unprepared or not. */
+  ForgetFinished(device, header);
+  LeaveCriticalSection(&lock);
   header->dwFlags |= MHDR_PREPARED;
   header->dwFlags &= ~(MHDR_DONE | MHDR_INQUEUE);
   return MMSYSERR_NOERROR;
@@ -653,6 +741,9 @@ static DWORD Unprepare(Device* device, MIDIHDR* header, DWORD_PTR size) {
   if (!header || size < sizeof(MIDIHDR)) return MMSYSERR_INVALPARAM;
   if (header->dwFlags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
   header->dwFlags &= ~MHDR_PREPARED;
+  EnterCriticalSection(&lock);
+  ForgetFinished(device, header);
+  LeaveCriticalSection(&lock);
   return MMSYSERR_NOERROR;
 }
 
@@ -675,10 +766,11 @@ static void FillName(WCHAR* target, const Device* device) {
   target[MAXPNAMELEN - 1] = 0;
 }
 
-/* The capabilities, as much of them as the caller's structure holds. */
+/* The capabilities, as much of them as the caller's structure holds. An
+   unplugged device keeps its place and its name: winmm's list of devices
+   does not change while a program runs. */
 static DWORD InputCaps(UINT index, void* target, size_t size) {
   if (index >= (UINT)inputCount) return MMSYSERR_BADDEVICEID;
-  if (inputs[index].unplugged) return MMSYSERR_NODRIVER;
   MIDIINCAPSW caps;
   memset(&caps, 0, sizeof caps);
   FillName(caps.szPname, &inputs[index]);
@@ -688,7 +780,6 @@ static DWORD InputCaps(UINT index, void* target, size_t size) {
 
 static DWORD OutputCaps(UINT index, void* target, size_t size) {
   if (index >= (UINT)outputCount) return MMSYSERR_BADDEVICEID;
-  if (outputs[index].unplugged) return MMSYSERR_NODRIVER;
   MIDIOUTCAPSW caps;
   memset(&caps, 0, sizeof caps);
   FillName(caps.szPname, &outputs[index]);

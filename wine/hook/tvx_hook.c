@@ -83,8 +83,10 @@ static void WakeWaiters(HANDLE handle, DWORD exitingThread) {
 __declspec(dllexport) void WINAPI RigWakeWaiters(HANDLE handle) { WakeWaiters(handle, 0); }
 
 /* A wait without a time limit by a thread the program created makes it
-   idle; returns the waiter's slot + 1, or 0 when the wait does not count. */
-static int BeginWait(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms) {
+   idle; returns the waiter's slot + 1, or 0 when the wait does not count.
+   The waiter is listed before it counts as idle, so a signal from now on
+   finds it (and counts it busy again). */
+static int ListWaiter(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms) {
   if (ms != INFINITE || !IsProgramThread()) return 0;
   int slot = -1;
   EnterCriticalSection(&waitLock);
@@ -94,32 +96,41 @@ static int BeginWait(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms)
     slot = i;
   }
   LeaveCriticalSection(&waitLock);
-  if (slot < 0) return 0;
-  RigCount(BusyThreads(), -1);
   return slot + 1;
 }
 
-static void EndWait(int slot) {
-  if (!slot) return;
+/* Takes the waiter off the list; true when a signal counted it busy. */
+static BOOL UnlistWaiter(int slot) {
   EnterCriticalSection(&waitLock);
   const BOOL woken = waiters[slot - 1].woken;
   waiters[slot - 1].thread = 0;
   LeaveCriticalSection(&waitLock);
-  if (!woken) RigCount(BusyThreads(), 1);
+  return woken;
 }
 
-static DWORD WINAPI HookedWaitForSingleObject(HANDLE handle, DWORD ms) {
-  const int slot = BeginWait(1, &handle, FALSE, ms);
-  const DWORD result = WaitForSingleObject(handle, ms);
-  EndWait(slot);
+/* The thread is idle only while it really waits: a wait that a signal given
+   earlier satisfies at once (an event set while the thread was still busy)
+   returns without the thread ever counting as idle, and a wait that ends
+   counts the thread busy before the program sees it return. */
+static DWORD Wait(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms) {
+  const int slot = ListWaiter(count, handles, waitAll, ms);
+  if (!slot) return WaitForMultipleObjects(count, handles, waitAll, ms);
+  DWORD result = WaitForMultipleObjects(count, handles, waitAll, 0);
+  if (result != WAIT_TIMEOUT) {
+    /* A signal that counted it busy meanwhile counted it twice. */
+    if (UnlistWaiter(slot)) RigCount(BusyThreads(), -1);
+    return result;
+  }
+  RigCount(BusyThreads(), -1);
+  result = WaitForMultipleObjects(count, handles, waitAll, ms);
+  if (!UnlistWaiter(slot)) RigCount(BusyThreads(), 1);
   return result;
 }
+
+static DWORD WINAPI HookedWaitForSingleObject(HANDLE handle, DWORD ms) { return Wait(1, &handle, FALSE, ms); }
 
 static DWORD WINAPI HookedWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms) {
-  const int slot = BeginWait(count, handles, waitAll, ms);
-  const DWORD result = WaitForMultipleObjects(count, handles, waitAll, ms);
-  EndWait(slot);
-  return result;
+  return Wait(count, handles, waitAll, ms);
 }
 
 static BOOL WINAPI HookedSetEvent(HANDLE event) {
@@ -207,6 +218,7 @@ static void RemoveBox(RigState* state) {
       state->boxWindows[j] = state->boxWindows[j + 1];
     }
     InterlockedDecrement(&state->standingBoxes);
+    InterlockedIncrement(&state->answeredBoxes);
     break;
   }
   LeaveCriticalSection(&waitLock);

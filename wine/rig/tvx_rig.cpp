@@ -622,15 +622,21 @@ void Unplug(const std::string& name) {
 }
 
 // OK in the oldest standing box; the box's thread takes it once the box is
-// up (the hook notes the window when the box becomes active).
+// up (the hook notes the window when the box becomes active). The command
+// ends once the box is gone: until then its thread still counts as waiting
+// in it, and what it does next would look like work already done.
 void AnswerOldestBox() {
+  const LONG answered = state->answeredBoxes;
   const DWORD start = GetTickCount();
-  while (state->standingBoxes > 0 && GetTickCount() - start < kCommandTimeoutMs) {
-    if (HWND box = reinterpret_cast<HWND>(static_cast<INT_PTR>(state->boxWindows[0]))) {
+  bool posted = false;
+  while (state->answeredBoxes == answered && GetTickCount() - start < kCommandTimeoutMs) {
+    if (!posted && state->standingBoxes == 0) return;
+    const HWND box = reinterpret_cast<HWND>(static_cast<INT_PTR>(state->boxWindows[0]));
+    if (box && !posted) {
       PostMessageA(box, WM_COMMAND, IDOK, 0);
-      return;
+      posted = true;
     }
-    Sleep(1);
+    WaitForSingleObject(changed, 10);
   }
 }
 
