@@ -119,8 +119,10 @@ void SpeechOutput::Worker::Run() {
   }
 }
 
+// The queue reserves a place with a sequentially consistent exchange, and
+// the thread reads the places after it has set its flag the same way: so
+// either the thread sees the request, or this sees the flag and wakes it.
 void SpeechOutput::Worker::Wake() {
-  std::atomic_thread_fence(std::memory_order_seq_cst);
   if (sleeping.exchange(false, std::memory_order_seq_cst)) SetEvent(wake);
 }
 
