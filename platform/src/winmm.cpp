@@ -185,8 +185,11 @@ std::unique_lock<std::mutex> Lock(HMIDIOUT handle) { return LockOpen(handle, out
 
 bool Unplugged(const Device* device) { return device->unplugged.load(std::memory_order_acquire); }
 
+// A program may poll the flags from its own thread while the device marks
+// them, as Windows' drivers do: the store is atomic.
 void MarkDone(MIDIHDR* header) {
-  header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(MHDR_INQUEUE)) | MHDR_DONE;
+  const DWORD flags = __atomic_load_n(&header->dwFlags, __ATOMIC_RELAXED);
+  __atomic_store_n(&header->dwFlags, (flags & ~static_cast<DWORD>(MHDR_INQUEUE)) | MHDR_DONE, __ATOMIC_RELEASE);
 }
 
 // --- Inputs -------------------------------------------------------------------
