@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/surface_bridge.h"
+#include "four_ports.h"
 #include "standin.h"
 
 namespace {
@@ -36,20 +37,7 @@ void Observe(DWORD message) {
 }
 
 void Measure(const char* route, bool nvda, unsigned delayMs) {
-  standin::Reset();
-  standin::SetTraceSink(nullptr);
-  standin::Readers readers;
-  readers.nvda = nvda;
-  standin::SetReaders(readers);
-  standin::AddMidiIn("DAW in");
-  standin::AddMidiIn("Surface in");
-  standin::AddMidiOut("DAW out");
-  standin::AddMidiOut("Surface out");
-  auto* bridge = new SurfaceBridge();
-  bridge->OpenDawOutput(0);
-  bridge->OpenDawInput(0);
-  bridge->OpenSurfaceOutput(1);
-  bridge->OpenSurfaceInput(1);
+  SurfaceBridge* bridge = OpenFourPorts(nvda);
   standin::SetReaderDelay(delayMs);
   forwardedCount.store(0);
   standin::SetShortMessageObserver(Observe);

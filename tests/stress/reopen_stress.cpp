@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/surface_bridge.h"
+#include "four_ports.h"
 #include "standin.h"
 
 namespace {
@@ -48,21 +49,7 @@ void Feed(const std::string& device, const std::atomic<bool>& running) {
 
 int main(int argc, char** argv) {
   const int cycles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
-  standin::Reset();
-  standin::SetTraceSink(nullptr);
-  standin::Readers readers;
-  readers.nvda = true;
-  standin::SetReaders(readers);
-  standin::AddMidiIn("DAW in");
-  standin::AddMidiIn("Surface in");
-  standin::AddMidiOut("DAW out");
-  standin::AddMidiOut("Surface out");
-
-  auto* bridge = new SurfaceBridge();
-  bridge->OpenDawOutput(0);
-  bridge->OpenDawInput(0);
-  bridge->OpenSurfaceOutput(1);
-  bridge->OpenSurfaceInput(1);
+  SurfaceBridge* bridge = OpenFourPorts(true);
 
   std::atomic<bool> running{true};
   std::thread daw(Feed, "DAW in", std::cref(running));
