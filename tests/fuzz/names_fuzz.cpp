@@ -49,5 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const AssignLabelNode* node = bridge->assignLabels.get(); node != nullptr; node = node->next.get()) {
     characters += node->label.size();
   }
+  // The program's speech thread and its events end with the object; the
+  // stand-in then forgets them, so memory stays flat over a long run.
+  bridge.reset();
+  standin::Reset();
   return characters == SIZE_MAX ? -1 : 0;
 }
