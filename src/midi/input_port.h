@@ -38,9 +38,9 @@ class InputPort {
   // The worst case for a callback is a burst of short system-exclusive
   // messages (an LCD write per strip after a bank change, at USB pace: one
   // per 130 us) that each return a buffer. A callback takes microseconds per
-  // buffer, but its thread may wait for a processor: 128 buffers bridge
-  // 16 ms of such a burst, or a 64 KB transmission arriving whole.
-  static constexpr std::size_t kBuffers = 128;
+  // buffer, but its thread may wait for a processor: 256 buffers (128 KB)
+  // bridge 33 ms of such a burst.
+  static constexpr std::size_t kBuffers = 256;
 
   // Opens the device with callback; null when midiInOpen fails. *started
   // tells whether the buffers were queued and input started; a port that
