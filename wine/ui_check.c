@@ -129,9 +129,16 @@ static void AltTap(WORD key) {
   Sleep(200);
 }
 
+/* Keys go to the foreground window: wait until it is this one (a window of
+   another process that is closing may take the foreground back meanwhile). */
 static void Foreground(HWND window) {
-  SetForegroundWindow(window);
-  Sleep(200);
+  int tries;
+  for (tries = 0; tries < 20; ++tries) {
+    SetForegroundWindow(window);
+    Sleep(100);
+    if (GetForegroundWindow() == window) break;
+  }
+  Sleep(100);
 }
 
 /* --- Screenshots ------------------------------------------------------- */
@@ -506,8 +513,13 @@ static void CheckHelp(HWND main) {
   Check(WaitFor(HelpShown, &help, 30000), "Alt+H, H opens TVXLite.chm in \"Tallyvox Lite Help\"");
   if (help == NULL) return;
   Screenshot(help, "help.png");
-  /* The help viewer is not the program's; how fast it goes is no check. */
+  /* The help viewer is not the program's; how fast it goes is no check, but
+     the keys that follow must not reach it. */
   PostMessageA(help, WM_CLOSE, 0, 0);
+  {
+    int waited;
+    for (waited = 0; waited < 100 && IsWindow(help); ++waited) Sleep(100);
+  }
 }
 
 /* --- The main window ------------------------------------------------------ */
