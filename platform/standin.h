@@ -32,6 +32,12 @@ void SetTraceSink(TraceSink sink);
 // WaitUntilIdle, SetTraceSink and FlushTrace flush.
 void Trace(const std::string& line);
 void FlushTrace();
+// The same with the moment each line happened, in microseconds since the
+// last SetTraceTimeOrigin (a line's moment is taken when it is traced, not
+// when it is flushed). Setting either sink replaces the other.
+using TimedTraceSink = std::function<void(long long microseconds, const std::string& line)>;
+void SetTimedTraceSink(TimedTraceSink sink);
+void SetTraceTimeOrigin();
 // Whether a sink takes lines; the stand-in skips building lines nobody reads.
 bool TraceEnabled();
 // A narrow text in double quotes, bytes outside 20..7E as \xHH.
@@ -80,6 +86,15 @@ void DeliverMidi(HMIDIIN handle, const std::vector<std::uint8_t>& bytes);
 // gapMicroseconds apart from now, on its own schedule; returns at once.
 // WaitUntilIdle waits until everything was delivered.
 void Burst(HMIDIIN handle, int count, unsigned gapMicroseconds, const std::vector<std::uint8_t>& bytes);
+// Messages that reach inputs' devices at set moments: each at microseconds
+// after the call, on its device's own schedule, as Burst delivers them;
+// returns at once. WaitUntilIdle waits until everything was delivered.
+struct TimedMessage {
+  HMIDIIN input;
+  std::uint64_t microseconds;
+  std::vector<std::uint8_t> bytes;
+};
+void Timeline(const std::vector<TimedMessage>& messages);
 // The input's callback receives message code with both parameters 0.
 void DeliverEvent(HMIDIIN handle, UINT code);
 // Takes the first queued receive buffer off an input, as a driver does when
@@ -208,6 +223,9 @@ std::size_t StandingBoxCount();
 // Every call into a screen reader's library or the speech server's methods
 // takes this many milliseconds of real time (0 by default); no trace changes.
 void SetReaderDelay(unsigned milliseconds);
+// GetTickCount jumps this many milliseconds ahead, as if they had passed
+// (for tests of what happens after a quiet spell); it never goes back.
+void AdvanceTickCount(DWORD milliseconds);
 
 // --- COM -------------------------------------------------------------------------
 // Whether CoInitialize has been called on the calling thread.

@@ -2,6 +2,7 @@
 // waits are in threads.cpp, code pages in codepages.cpp.
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -86,10 +87,19 @@ void Sleep(DWORD milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+namespace {
+// Milliseconds that tests have let pass at once (AdvanceTickCount).
+std::atomic<DWORD> tickCountAdvance{0};
+}  // namespace
+
+namespace standin {
+void AdvanceTickCount(DWORD milliseconds) { tickCountAdvance.fetch_add(milliseconds, std::memory_order_relaxed); }
+}  // namespace standin
+
 DWORD GetTickCount() {
   using namespace std::chrono;
-  return static_cast<DWORD>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()) +
+         tickCountAdvance.load(std::memory_order_relaxed);
 }
 
 DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer,

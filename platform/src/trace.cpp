@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -15,11 +16,14 @@ namespace {
 // inputs' callbacks and hide their races from ThreadSanitizer.
 struct PendingLine {
   std::string text;
+  std::chrono::steady_clock::time_point at;
   PendingLine* next;
 };
 
 std::mutex traceMutex;  // the sink's; taken by flushes only
 TraceSink traceSink;
+TimedTraceSink timedTraceSink;
+std::atomic<std::chrono::steady_clock::rep> traceOrigin{0};
 std::atomic<bool> traceEnabled{false};
 std::atomic<PendingLine*> pendingLines{nullptr};
 
@@ -44,6 +48,12 @@ void FlushTrace() {
     std::unique_ptr<PendingLine> line(oldestFirst);
     oldestFirst = line->next;
     if (traceSink) traceSink(line->text);
+    if (timedTraceSink) {
+      const std::chrono::steady_clock::duration since =
+          line->at - std::chrono::steady_clock::time_point(
+                         std::chrono::steady_clock::duration(traceOrigin.load(std::memory_order_relaxed)));
+      timedTraceSink(std::chrono::duration_cast<std::chrono::microseconds>(since).count(), line->text);
+    }
   }
 }
 
@@ -51,14 +61,28 @@ void SetTraceSink(TraceSink sink) {
   FlushTrace();
   std::lock_guard<std::mutex> lock(traceMutex);
   traceSink = std::move(sink);
+  timedTraceSink = nullptr;
   traceEnabled.store(static_cast<bool>(traceSink));
+}
+
+void SetTimedTraceSink(TimedTraceSink sink) {
+  FlushTrace();
+  std::lock_guard<std::mutex> lock(traceMutex);
+  traceSink = nullptr;
+  timedTraceSink = std::move(sink);
+  traceEnabled.store(static_cast<bool>(timedTraceSink));
+}
+
+void SetTraceTimeOrigin() {
+  traceOrigin.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 bool TraceEnabled() { return traceEnabled.load(std::memory_order_relaxed); }
 
 void Trace(const std::string& line) {
   if (!TraceEnabled()) return;
-  PendingLine* node = new PendingLine{line, pendingLines.load(std::memory_order_relaxed)};
+  PendingLine* node =
+      new PendingLine{line, std::chrono::steady_clock::now(), pendingLines.load(std::memory_order_relaxed)};
   while (!pendingLines.compare_exchange_weak(node->next, node, std::memory_order_release,
                                              std::memory_order_relaxed)) {
   }

@@ -586,6 +586,15 @@ void Burst(HMIDIIN handle, int count, unsigned gapMicroseconds, const std::vecto
   }
 }
 
+void Timeline(const std::vector<TimedMessage>& messages) {
+  const Clock::time_point start = Clock::now();
+  for (const TimedMessage& message : messages) {
+    auto lock = Lock(message.input);
+    if (!lock || message.bytes.empty()) continue;
+    QueueArrivalLocked(message.input, start + std::chrono::microseconds(message.microseconds), message.bytes, false);
+  }
+}
+
 void DeliverEvent(HMIDIIN handle, UINT code) {
   auto lock = Lock(handle);
   if (!lock) return;

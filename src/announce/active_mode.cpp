@@ -42,7 +42,7 @@ void SurfaceBridge::AnnounceActive(std::uint8_t status, std::uint8_t data1, std:
     if (data1 == kJogWheel) {
       if (ledStates.Load(kJogReadsLed) == kLedLit) speech.RunReaderScript("SayWindowPromptAndText()");
     } else if (IsVPot(data1)) {
-      speech.Say(ColumnText(StripOf(data1, kVPot1)), true);
+      SayVPotColumn(data1);
     }
     return;
   }

@@ -2,6 +2,7 @@
 // strip buttons and a few others, and the assignment display. The routing
 // has forwarded each message to the surface before it comes here, and the
 // mirrors are updated before anything is spoken.
+#include "announce/speech_subjects.h"
 #include "app/surface_bridge.h"
 #include "surface/leds.h"
 #include "surface/mcu_protocol.h"
@@ -38,7 +39,9 @@ void SurfaceBridge::DecodeDawMessage(std::uint8_t status, std::uint8_t data1, st
   switch (MirrorDawMessage(status, data1, data2)) {
     case DawChange::Led: AnnounceLed(data1, data2); return;
     // Spoken on every such message, even when the text is empty.
-    case DawChange::AssignmentDigit: speech.Say(AssignmentText()); return;
+    case DawChange::AssignmentDigit:
+      speech.Say(Utterance(AssignmentText()).About(kAssignmentDisplaySubject));
+      return;
     case DawChange::TimecodeDigit:
     case DawChange::Nothing: return;
   }
@@ -48,6 +51,7 @@ void SurfaceBridge::AnnounceLed(std::uint8_t note, LedState state) {
   const AnnouncedLeds* announced = FindAnnounced(note);
   if (announced == nullptr) return;
   // Spoken anew for every message, repeats included: the DAW decides.
-  speech.Say(announced->fixedName != nullptr ? announced->fixedName : ControlName(note));
-  speech.Say(LedWord(state));
+  speech.Say(Utterance(announced->fixedName != nullptr ? announced->fixedName : ControlName(note))
+                 .Then(LedWord(state))
+                 .About(LedSubject(note)));
 }

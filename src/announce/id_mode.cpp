@@ -58,7 +58,7 @@ void SurfaceBridge::AnnounceIdMode(std::uint8_t status, std::uint8_t data1, std:
   const MidiShortMessage message(status, data1, data2);
   if (status == kControlChange) {
     message.Send(DawOutHandle());
-    if (IsVPot(data1)) speech.Say(ColumnText(StripOf(data1, kVPot1)), true);
+    if (IsVPot(data1)) SayVPotColumn(data1);
     return;
   }
   if (status != kNoteOn) return;

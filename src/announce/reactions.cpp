@@ -1,12 +1,20 @@
 #include "announce/reactions.h"
 
+#include <utility>
+
+#include "announce/speech_subjects.h"
 #include "app/surface_bridge.h"
 #include "surface/leds.h"
 #include "surface/mcu_protocol.h"
 
-void SurfaceBridge::SayTimeModeWords() const {
-  if (ledStates.Load(kSmpteLed) != kLedOff) speech.Say("S M P T E ");
-  if (ledStates.Load(kBeatsLed) != kLedOff) speech.Say("Beats ");
+void SurfaceBridge::AddTimeModeWords(Utterance& utterance) const {
+  if (ledStates.Load(kSmpteLed) != kLedOff) utterance.Then("S M P T E ");
+  if (ledStates.Load(kBeatsLed) != kLedOff) utterance.Then("Beats ");
+}
+
+void SurfaceBridge::SayVPotColumn(std::uint8_t controller) const {
+  const int channel = StripOf(controller, kVPot1);
+  speech.Say(Utterance(ColumnText(channel)).Interrupting().About(ColumnSubject(channel)));
 }
 
 void SurfaceBridge::React(Reaction reaction, const NoteReactions& row, std::uint8_t note) {
@@ -15,39 +23,33 @@ void SurfaceBridge::React(Reaction reaction, const NoteReactions& row, std::uint
     case Reaction::Nothing: return;
     case Reaction::Name: speech.Say(ControlName(note)); return;
     case Reaction::NameInterrupting: speech.Say(ControlName(note), true); return;
-    case Reaction::Column: speech.Say(ColumnText(channel)); return;
-    case Reaction::ColumnInterrupting: speech.Say(ColumnText(channel), true); return;
+    case Reaction::Column: speech.Say(Utterance(ColumnText(channel)).About(ColumnSubject(channel))); return;
+    case Reaction::ColumnInterrupting:
+      speech.Say(Utterance(ColumnText(channel)).Interrupting().About(ColumnSubject(channel)));
+      return;
     case Reaction::Timecode: speech.Say(TimecodeText()); return;
     case Reaction::TimecodeInterrupting: speech.Say(TimecodeText(), true); return;
     case Reaction::LedWordOfNote: speech.Say(LedWord(ledStates.Load(note))); return;
     case Reaction::Script: speech.RunReaderScript(row.script); return;
-    case Reaction::ModeWordsThenTimecode:
-      SayTimeModeWords();
-      speech.Say(TimecodeText());
+    case Reaction::ModeWordsThenTimecode: {
+      Utterance utterance;
+      AddTimeModeWords(utterance);
+      speech.Say(std::move(utterance.Then(TimecodeText())));
       return;
-    case Reaction::NameThenModeWords:
-      speech.Say(ControlName(note));
-      SayTimeModeWords();
+    }
+    case Reaction::NameThenModeWords: {
+      Utterance utterance(ControlName(note));
+      AddTimeModeWords(utterance);
+      speech.Say(std::move(utterance));
       return;
+    }
     case Reaction::AssignmentThenLitButtons:
       speech.Say(AssignmentText());
       SayLitButtons();
       return;
-    case Reaction::NameThenArmed:
-      speech.Say(ControlName(note));
-      SayArmedChannels();
-      return;
-    case Reaction::NameThenSoloed:
-      speech.Say(ControlName(note));
-      SaySoloedChannels();
-      return;
-    case Reaction::NameThenMuted:
-      speech.Say(ControlName(note));
-      SayMutedChannels();
-      return;
-    case Reaction::NameThenSelected:
-      speech.Say(ControlName(note));
-      SaySelectedChannels();
-      return;
+    case Reaction::NameThenArmed: SayArmedChannels(note); return;
+    case Reaction::NameThenSoloed: SaySoloedChannels(note); return;
+    case Reaction::NameThenMuted: SayMutedChannels(note); return;
+    case Reaction::NameThenSelected: SaySelectedChannels(note); return;
   }
 }

@@ -17,7 +17,7 @@ bool IsOn(LedState state) { return state == kLedLit || state == kLedFlashing; }
 
 }  // namespace
 
-void SurfaceBridge::SayStripSummary(std::uint8_t first, const char* prefix) const {
+void SurfaceBridge::SayStripSummary(std::uint8_t pressed, std::uint8_t first, const char* prefix) const {
   std::string text;
   for (int channel = 1; channel <= kStrips; ++channel) {
     const LedState state = ledStates.Load(first + channel - 1);
@@ -29,19 +29,20 @@ void SurfaceBridge::SayStripSummary(std::uint8_t first, const char* prefix) cons
     text += ". ";
   }
   // Spoken even when empty.
-  speech.Say(text);
+  speech.Say(Utterance(ControlName(pressed)).Then(text));
 }
 
-void SurfaceBridge::SayArmedChannels() const { SayStripSummary(kRecordArm1, "armed "); }
-void SurfaceBridge::SaySoloedChannels() const { SayStripSummary(kSolo1, "soloed "); }
-void SurfaceBridge::SayMutedChannels() const { SayStripSummary(kMute1, "muted "); }
-void SurfaceBridge::SaySelectedChannels() const { SayStripSummary(kSelect1, "selected "); }
+void SurfaceBridge::SayArmedChannels(std::uint8_t pressed) const { SayStripSummary(pressed, kRecordArm1, "armed "); }
+void SurfaceBridge::SaySoloedChannels(std::uint8_t pressed) const { SayStripSummary(pressed, kSolo1, "soloed "); }
+void SurfaceBridge::SayMutedChannels(std::uint8_t pressed) const { SayStripSummary(pressed, kMute1, "muted "); }
+void SurfaceBridge::SaySelectedChannels(std::uint8_t pressed) const {
+  SayStripSummary(pressed, kSelect1, "selected ");
+}
 
 void SurfaceBridge::SayLitButtons() const {
   for (int note = kFirstListedButton; note <= kLastListedButton; ++note) {
     const LedState state = ledStates.Load(static_cast<std::size_t>(note));
     if (!IsOn(state)) continue;
-    speech.Say(ControlName(static_cast<std::uint8_t>(note)));
-    speech.Say(LedWord(state));
+    speech.Say(Utterance(ControlName(static_cast<std::uint8_t>(note))).Then(LedWord(state)));
   }
 }

@@ -73,13 +73,14 @@ class SurfaceBridge {
 
   // The user's label for a note, else its built-in name (announce/).
   std::string ControlName(std::uint8_t note) const;
-  // Channel-strip summaries: the strips of one row whose LED is lit or
-  // flashing, and every lit button from flip to the rude solo LED.
-  void SayStripSummary(std::uint8_t first, const char* prefix) const;
-  void SayArmedChannels() const;
-  void SaySoloedChannels() const;
-  void SayMutedChannels() const;
-  void SaySelectedChannels() const;
+  // Channel-strip summaries: the pressed strip button's name, then the
+  // strips of its row whose LED is lit or flashing, said as one; and every
+  // lit button from flip to the rude solo LED, each with its word.
+  void SayStripSummary(std::uint8_t pressed, std::uint8_t first, const char* prefix) const;
+  void SayArmedChannels(std::uint8_t pressed) const;
+  void SaySoloedChannels(std::uint8_t pressed) const;
+  void SayMutedChannels(std::uint8_t pressed) const;
+  void SaySelectedChannels(std::uint8_t pressed) const;
   void SayLitButtons() const;
 
   // Announcing what the surface sends (announce/).
@@ -126,9 +127,12 @@ class SurfaceBridge {
   // Speaks an LED change the DAW sent, for the LEDs whose changes are
   // spoken.
   void AnnounceLed(std::uint8_t note, LedState state);
+  // The column text of a turned V-Pot's strip, cutting off what is said.
+  void SayVPotColumn(std::uint8_t controller) const;
   // Carries out one row's reaction to a note from the surface.
   void React(Reaction reaction, const NoteReactions& row, std::uint8_t note);
-  void SayTimeModeWords() const;
+  // "S M P T E " and "Beats " as their LEDs show, after what utterance holds.
+  void AddTimeModeWords(Utterance& utterance) const;
 };
 
 // The single application object; null after File/Exit destroyed it.

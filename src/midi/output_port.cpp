@@ -57,7 +57,13 @@ void OutputPort::Close(OutputPort* port) {
   KeepUntilExit(port);
 }
 
-bool OutputPort::TakeFirstDropReport() { return !dropReported.exchange(true, std::memory_order_relaxed); }
+bool OutputPort::TakeDropReport() {
+  const DWORD now = GetTickCount();
+  const bool report = !droppedBefore || now - lastDropTicks >= kQuietSpellMs;
+  droppedBefore = true;
+  lastDropTicks = now;
+  return report;
+}
 
 bool OutputPort::Idle() const {
   return taken.load(std::memory_order_acquire) == published.load(std::memory_order_acquire);

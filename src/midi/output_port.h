@@ -47,10 +47,16 @@ class OutputPort {
   // the output's memory is full.
   bool AddPiece(const std::uint8_t* bytes, std::uint32_t length, bool beginsMessage, bool endsMessage);
 
-  // Messages dropped because the memory was full, and whether this is the
-  // first report of them (each port speaks of its drops once).
+  // A drop is reported when it is the port's first, or the first after a
+  // quiet spell this long without one: a flood is told once, and a flood
+  // that comes back is told again.
+  static constexpr DWORD kQuietSpellMs = 10000;
+
+  // Messages dropped because the memory was full, and whether the drop just
+  // made is one to tell the user of. From the input callback that feeds
+  // this output.
   std::uint32_t DroppedMessages() const { return dropped.load(std::memory_order_relaxed); }
-  bool TakeFirstDropReport();
+  bool TakeDropReport();
 
   // Whether the sender has nothing left to send.
   bool Idle() const;
@@ -109,5 +115,8 @@ class OutputPort {
   // The system never finished a message: the header is still its own.
   std::atomic<bool> abandoned{false};
   std::atomic<std::uint32_t> dropped{0};
-  std::atomic<bool> dropReported{false};
+  // The input callback's own: when it last dropped a message, and whether
+  // it ever did.
+  DWORD lastDropTicks = 0;
+  bool droppedBefore = false;
 };

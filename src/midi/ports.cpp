@@ -47,7 +47,7 @@ bool SurfaceBridge::OpenDawOutput(unsigned device) {
   }
   char text[kErrorTextSize] = {};
   midiOutGetErrorTextA(error, text, sizeof(text));
-  speech.Say(text, false);
+  speech.Report(text);
   return false;
 }
 

@@ -37,8 +37,8 @@ void SurfaceBridge::OnLongData(InputPort& port, UINT message, DWORD_PTR param1, 
   const bool begins = bytes[0] == kSysExStart;
   const bool ends = bytes[recorded - 1] == kSysExEnd;
   port.MarkInProgress(!ends);
-  if (output != nullptr && !output->AddPiece(bytes, recorded, begins, ends) && output->TakeFirstDropReport()) {
-    speech.Say(std::string(fromDaw ? kMackieMidiOut : kDawMidiOut) + kDropReport, false);
+  if (output != nullptr && !output->AddPiece(bytes, recorded, begins, ends) && output->TakeDropReport()) {
+    speech.Report(std::string(fromDaw ? kMackieMidiOut : kDawMidiOut) + kDropReport);
   }
   // The surface has the message (or it is on its way) before the mirror
   // changes.

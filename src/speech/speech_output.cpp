@@ -2,13 +2,18 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "speech/jaws.h"
 #include "speech/nvda.h"
 #include "speech/sapi.h"
+#include "speech/speech_backlog.h"
 #include "speech/speech_server.h"
+#include "speech/utterance_queue.h"
 #include "win/com_apartment.h"
 
 namespace {
@@ -16,10 +21,10 @@ namespace {
 constexpr const char* kWindowEyesClass = "GWMExternalControl";
 constexpr const char* kWindowEyesTitle = "External Control";
 
-// How long the destructor lets the speech thread finish what is queued. A
-// thread still busy then (a reader that hangs, a box nobody answered) is
-// left to the end of the process together with what it uses.
-constexpr DWORD kStopWaitMs = 5000;
+// How long the destructor lets the speech thread finish what it carries
+// out. A thread still busy then (a reader that hangs, a box nobody answered)
+// is left to the end of the process together with what it uses.
+constexpr DWORD kStopWaitMs = 1000;
 
 // The "Say.Tools" server is installed only where Window-Eyes was; without
 // it SAPI's own voice speaks. Only when neither can does the server's
@@ -29,8 +34,8 @@ void SayWithoutReader(const std::string& text, bool interrupt) {
   SayThroughServer(text, "SAPISay");
 }
 
-void DeliverSay(const std::string& text, bool interrupt) {
-  switch (DetectReader()) {
+void DeliverSay(ReaderKind reader, const std::string& text, bool interrupt) {
+  switch (reader) {
     case ReaderKind::Jaws:
       jaws::Say(text, interrupt);
       return;
@@ -47,83 +52,178 @@ void DeliverSay(const std::string& text, bool interrupt) {
   }
 }
 
-void DeliverScript(const std::string& name) {
-  if (DetectReader() != ReaderKind::Jaws) return;
+void DeliverScript(ReaderKind reader, const std::string& name) {
+  if (reader != ReaderKind::Jaws) return;
   // A single space with interrupt cuts off what JAWS is saying.
   jaws::Say(" ", true);
   jaws::RunScript(name);
 }
 
+// An event costs a system call: it is set only for a thread that sleeps, or
+// is about to. The flag is exchanged sequentially consistently after the
+// work was published, and the sleeper sets it the same way before it looks
+// for work a last time: either it sees the work, or the waker sees the flag.
+class Sleeper {
+ public:
+  Sleeper() : wake(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+  ~Sleeper() { CloseHandle(wake); }
+  Sleeper(const Sleeper&) = delete;
+  Sleeper& operator=(const Sleeper&) = delete;
+
+  // hasWork is asked once more after the flag is set.
+  template <class HasWork>
+  void Sleep(HasWork hasWork) {
+    sleeping.store(true, std::memory_order_seq_cst);
+    if (hasWork()) {
+      sleeping.store(false, std::memory_order_relaxed);
+      return;
+    }
+    WaitForSingleObject(wake, INFINITE);
+  }
+  void Wake() {
+    if (sleeping.exchange(false, std::memory_order_seq_cst)) SetEvent(wake);
+  }
+
+ private:
+  HANDLE wake;
+  std::atomic<bool> sleeping{false};
+};
+
 }  // namespace
 
 struct SpeechOutput::Worker {
-  UtteranceQueue queue;
-  HANDLE wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  // Set after each request.
-  HANDLE progress = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  HANDLE thread = nullptr;
-  std::atomic<bool> stopping{false};
-  // Set while the thread waits, or is about to, for wake: only then does a
-  // request need to set it (an event costs a system call).
-  std::atomic<bool> sleeping{false};
-  // Every position below this one is carried out.
-  std::atomic<std::size_t> completed{0};
-  std::atomic<std::uint32_t> dropped{0};
+  Worker() { InitializeCriticalSection(&lock); }
+  ~Worker() {
+    DeleteCriticalSection(&lock);
+    CloseHandle(progress);
+  }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
 
-  void Deliver(const SpeechRequest& request);
-  void Run();
-  void Wake();
+  // From any thread to the intake thread.
+  UtteranceQueue incoming;
+  Sleeper intake;
+  std::atomic<bool> stopping{false};
+
+  // Between the intake thread and the speech thread.
+  CRITICAL_SECTION lock;
+  SpeechBacklog backlog;       // under lock
+  bool speakerSleeping = false;  // under lock
+  HANDLE speakerWake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+
+  // The requests of the thread that owns the object, which waits for each.
+  std::uint64_t lastTicket = 0;  // that thread's own
+  std::atomic<std::uint64_t> finishedTicket{0};
+  HANDLE progress = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+
+  HANDLE intakeThread = nullptr;
+  HANDLE speechThread = nullptr;
+
+  void RunIntake();
+  void RunSpeaker();
+  void Deliver(const SpeechRequest& request, ReaderKind reader);
+  void Finish(std::uint64_t ticket);
 };
 
 namespace {
 
+DWORD WINAPI IntakeThread(LPVOID parameter) {
+  static_cast<SpeechOutput::Worker*>(parameter)->RunIntake();
+  return 0;
+}
+
 DWORD WINAPI SpeechThread(LPVOID parameter) {
-  static_cast<SpeechOutput::Worker*>(parameter)->Run();
+  static_cast<SpeechOutput::Worker*>(parameter)->RunSpeaker();
   return 0;
 }
 
 }  // namespace
 
-void SpeechOutput::Worker::Deliver(const SpeechRequest& request) {
+void SpeechOutput::Worker::Finish(std::uint64_t ticket) {
+  if (ticket == 0) return;
+  finishedTicket.store(ticket, std::memory_order_release);
+  SetEvent(progress);
+}
+
+// Takes every request as it comes, so what waits is judged against the
+// newest, and memory stays bounded however long the speech thread is held.
+void SpeechOutput::Worker::RunIntake() {
+  std::vector<SpeechRequest> taken;
+  for (;;) {
+    incoming.TakeAll(&taken);
+    const bool stop = stopping.load(std::memory_order_seq_cst);
+    if (!taken.empty() || stop) {
+      std::uint64_t dropped = 0;
+      EnterCriticalSection(&lock);
+      for (SpeechRequest& request : taken) {
+        const std::uint64_t ticket = backlog.Add(std::move(request));
+        if (ticket > dropped) dropped = ticket;
+      }
+      // At the end nothing waits for its turn any more.
+      if (stop) {
+        const std::uint64_t ticket = backlog.Clear();
+        if (ticket > dropped) dropped = ticket;
+      }
+      const bool wake = speakerSleeping && (stop || !backlog.Empty());
+      if (wake) speakerSleeping = false;
+      LeaveCriticalSection(&lock);
+      if (wake) SetEvent(speakerWake);
+      Finish(dropped);
+      taken.clear();
+      if (stop) return;
+      continue;
+    }
+    intake.Sleep([this] { return incoming.Pending() || stopping.load(std::memory_order_seq_cst); });
+  }
+}
+
+void SpeechOutput::Worker::RunSpeaker() {
+  const ComApartment apartment;
+  SpeechRequest request;
+  for (;;) {
+    // The reader is looked up once for each run of requests carried out one
+    // after the other: asking NVDA whether it runs is a call as slow as
+    // speaking.
+    EnterCriticalSection(&lock);
+    const bool idle = backlog.Empty() && !stopping.load(std::memory_order_acquire);
+    if (idle) speakerSleeping = true;
+    LeaveCriticalSection(&lock);
+    if (idle) WaitForSingleObject(speakerWake, INFINITE);
+    bool known = false;
+    ReaderKind reader = ReaderKind::Sapi;
+    for (;;) {
+      EnterCriticalSection(&lock);
+      const bool stop = stopping.load(std::memory_order_acquire);
+      const bool have = !stop && backlog.TakeFront(&request);
+      LeaveCriticalSection(&lock);
+      if (stop) return;
+      if (!have) break;
+      if (!known && request.kind != RequestKind::Box) {
+        reader = DetectReader();
+        known = true;
+      }
+      Deliver(request, reader);
+      Finish(request.ticket);
+    }
+  }
+}
+
+void SpeechOutput::Worker::Deliver(const SpeechRequest& request, ReaderKind reader) {
   switch (request.kind) {
-    case RequestKind::Say:
-      DeliverSay(request.text, request.interrupt);
+    case RequestKind::Say: {
+      const Utterance& utterance = request.utterance;
+      for (std::size_t i = 0; i < utterance.Count(); ++i) {
+        DeliverSay(reader, utterance.Text(i), i == 0 && utterance.Interrupts());
+      }
       return;
+    }
     case RequestKind::RunScript:
-      DeliverScript(request.text);
+      DeliverScript(reader, request.text);
       return;
     case RequestKind::Box:
       MessageBoxA(nullptr, request.text.c_str(), request.caption.c_str(), request.boxType);
       return;
   }
-}
-
-void SpeechOutput::Worker::Run() {
-  const ComApartment apartment;
-  SpeechRequest request;
-  for (;;) {
-    while (queue.Take(&request)) {
-      Deliver(request);
-      completed.fetch_add(1, std::memory_order_release);
-      SetEvent(progress);
-    }
-    if (stopping.load(std::memory_order_acquire)) return;
-    sleeping.store(true, std::memory_order_seq_cst);
-    // A request added before the flag was seen is taken now rather than
-    // slept on; one added after it sets wake.
-    if (queue.Pending()) {
-      sleeping.store(false, std::memory_order_relaxed);
-      continue;
-    }
-    WaitForSingleObject(wake, INFINITE);
-  }
-}
-
-// The queue reserves a place with a sequentially consistent exchange, and
-// the thread reads the places after it has set its flag the same way: so
-// either the thread sees the request, or this sees the flag and wakes it.
-void SpeechOutput::Worker::Wake() {
-  if (sleeping.exchange(false, std::memory_order_seq_cst)) SetEvent(wake);
 }
 
 ReaderKind DetectReader() {
@@ -134,40 +234,52 @@ ReaderKind DetectReader() {
 }
 
 SpeechOutput::SpeechOutput() : worker(new Worker), ownerThread(GetCurrentThreadId()) {
-  worker->thread = CreateThread(nullptr, 0, SpeechThread, worker, 0, nullptr);
+  worker->speechThread = CreateThread(nullptr, 0, SpeechThread, worker, 0, nullptr);
+  worker->intakeThread = CreateThread(nullptr, 0, IntakeThread, worker, 0, nullptr);
 }
 
 SpeechOutput::~SpeechOutput() {
   worker->stopping.store(true, std::memory_order_seq_cst);
-  SetEvent(worker->wake);
-  if (worker->thread == nullptr) return;
-  if (WaitForSingleObject(worker->thread, kStopWaitMs) != WAIT_OBJECT_0) return;  // left running
-  CloseHandle(worker->thread);
-  CloseHandle(worker->wake);
-  CloseHandle(worker->progress);
+  worker->intake.Wake();
+  EnterCriticalSection(&worker->lock);
+  worker->speakerSleeping = false;
+  LeaveCriticalSection(&worker->lock);
+  SetEvent(worker->speakerWake);
+  HANDLE threads[2] = {worker->speechThread, worker->intakeThread};
+  if (threads[0] == nullptr || threads[1] == nullptr) return;  // never started: left as it is
+  if (WaitForMultipleObjects(2, threads, TRUE, kStopWaitMs) != WAIT_OBJECT_0) return;  // left running
+  CloseHandle(threads[0]);
+  CloseHandle(threads[1]);
+  CloseHandle(worker->speakerWake);
   delete worker;
 }
 
 void SpeechOutput::Request(SpeechRequest&& request) const {
-  std::size_t position = 0;
-  if (!worker->queue.Add(std::move(request), &position)) {
-    worker->dropped.fetch_add(1, std::memory_order_relaxed);
-    return;
-  }
-  worker->Wake();
-  if (GetCurrentThreadId() != ownerThread || worker->thread == nullptr) return;
-  while (worker->completed.load(std::memory_order_acquire) <= position) {
+  const bool waits =
+      GetCurrentThreadId() == ownerThread && worker->speechThread != nullptr && worker->intakeThread != nullptr;
+  if (waits) request.ticket = ++worker->lastTicket;
+  const std::uint64_t ticket = request.ticket;
+  worker->incoming.Add(std::move(request));
+  worker->intake.Wake();
+  if (!waits) return;
+  while (worker->finishedTicket.load(std::memory_order_acquire) < ticket) {
     WaitForSingleObject(worker->progress, INFINITE);
   }
 }
 
-void SpeechOutput::Say(const std::string& text, bool interrupt) const {
+void SpeechOutput::Say(Utterance utterance) const {
+  if (utterance.Count() == 0) return;
   SpeechRequest request;
   request.kind = RequestKind::Say;
-  request.interrupt = interrupt;
-  request.text = text;
+  request.utterance = std::move(utterance);
   Request(std::move(request));
 }
+
+void SpeechOutput::Say(const std::string& text, bool interrupt) const {
+  Say(Utterance(text).Interrupting(interrupt));
+}
+
+void SpeechOutput::Report(const std::string& text) const { Say(Utterance(text).AsReport()); }
 
 void SpeechOutput::RunReaderScript(const std::string& name) const {
   SpeechRequest request;
@@ -183,8 +295,4 @@ void SpeechOutput::ShowBox(const std::string& text, const std::string& caption, 
   request.caption = caption;
   request.boxType = type;
   Request(std::move(request));
-}
-
-std::uint32_t SpeechOutput::DroppedRequests() const {
-  return worker->dropped.load(std::memory_order_relaxed);
 }

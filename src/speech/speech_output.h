@@ -1,52 +1,56 @@
 // The speech router: every spoken message goes through here to whichever
-// screen reader runs at that moment.
+// screen reader runs.
 //
-// Saying something only queues it; the speech thread, which this object
-// starts and stops, finds the reader and speaks, so a slow reader, a COM
-// call or a box never holds up the thread that asked, least of all a MIDI
-// callback. Requests are carried out in the order they were made.
+// Saying something only queues it. Two threads of this object's own carry it
+// out: the intake thread takes every request as it comes and keeps what
+// waits short (speech_backlog.h: newer states replace older ones, an
+// interrupting utterance makes what waits before it moot), even while the
+// speech thread is held up; the speech thread finds the reader, speaks, runs
+// JAWS's scripts and shows the boxes MIDI raised, in the order of the
+// events. So a slow reader, a COM call or a box never holds up the thread
+// that asked, least of all a MIDI callback, and after a stream of events the
+// user hears the newest state within a reader call or two.
 #pragma once
 
 #include <windows.h>
 
-#include <atomic>
-#include <cstddef>
-#include <cstdint>
 #include <string>
 
-#include "speech/utterance_queue.h"
+#include "speech/utterance.h"
 
 // The readers in the order they are tried; Sapi means none was found.
 enum class ReaderKind { Jaws, WindowEyes, Nvda, Sapi };
 
-// Looked up afresh for every request, so a reader started or closed while
-// the program runs is used, or left, from the next message on.
+// The speech thread looks the reader up once for each run of requests it
+// carries out one after the other, so a reader started or closed while the
+// program runs is used, or left, from the next run on.
 ReaderKind DetectReader();
 
 class SpeechOutput {
  public:
-  // Starts the speech thread.
+  // Starts the speech threads.
   SpeechOutput();
-  // Lets the speech thread finish what is queued (for a bounded time), then
-  // ends it.
+  // Lets the speech thread finish what it is carrying out (for a bounded
+  // time), drops what waits, then ends both threads.
   ~SpeechOutput();
   SpeechOutput(const SpeechOutput&) = delete;
   SpeechOutput& operator=(const SpeechOutput&) = delete;
 
   // On the thread that constructed this object (the user-interface thread)
-  // these return once the request is carried out, so what that thread does
-  // next follows what it said; a box the speech thread shows meanwhile holds
-  // it up as a box of its own would. Any other thread only queues.
+  // these return once the request is carried out or dropped, so what that
+  // thread does next follows what it said; a box the speech thread shows
+  // meanwhile holds it up as a box of its own would. Any other thread only
+  // queues.
+  void Say(Utterance utterance) const;
   void Say(const std::string& text, bool interrupt) const;
   void Say(const std::string& text) const { Say(text, false); }
+  // Something the program itself must tell the user: never dropped.
+  void Report(const std::string& text) const;
   // Runs a JAWS script (after cutting off JAWS's speech); nothing for any
   // other reader.
   void RunReaderScript(const std::string& name) const;
   // A message box shown by the speech thread, in turn with what is spoken.
   void ShowBox(const std::string& text, const std::string& caption, UINT type) const;
-
-  // Requests dropped because the queue was full.
-  std::uint32_t DroppedRequests() const;
 
   struct Worker;
 

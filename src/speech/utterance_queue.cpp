@@ -7,7 +7,24 @@ namespace {
 constexpr std::size_t kMask = UtteranceQueue::kCapacity - 1;
 }
 
-bool UtteranceQueue::Add(SpeechRequest&& request, std::size_t* position) {
+UtteranceQueue::~UtteranceQueue() {
+  OverflowNode* node = overflow.exchange(nullptr, std::memory_order_acquire);
+  while (node != nullptr) {
+    OverflowNode* next = node->next;
+    delete node;
+    node = next;
+  }
+}
+
+void UtteranceQueue::Add(SpeechRequest&& request) {
+  if (overflow.load(std::memory_order_seq_cst) == nullptr && AddToRing(request)) return;
+  auto* node = new OverflowNode{std::move(request), overflow.load(std::memory_order_relaxed)};
+  while (!overflow.compare_exchange_weak(node->next, node, std::memory_order_seq_cst, std::memory_order_relaxed)) {
+  }
+}
+
+// Leaves the request untouched when the ring is full.
+bool UtteranceQueue::AddToRing(SpeechRequest& request) {
   std::size_t place = addPosition.load(std::memory_order_relaxed);
   for (;;) {
     Cell& cell = cells[place & kMask];
@@ -24,11 +41,10 @@ bool UtteranceQueue::Add(SpeechRequest&& request, std::size_t* position) {
   Cell& cell = cells[place & kMask];
   cell.request = std::move(request);
   cell.sequence.store(place + 1, std::memory_order_release);
-  if (position != nullptr) *position = place;
   return true;
 }
 
-bool UtteranceQueue::Take(SpeechRequest* request) {
+bool UtteranceQueue::TakeFromRing(SpeechRequest* request) {
   const std::size_t place = takePosition.load(std::memory_order_relaxed);
   Cell& cell = cells[place & kMask];
   if (cell.sequence.load(std::memory_order_acquire) != place + 1) return false;
@@ -39,9 +55,31 @@ bool UtteranceQueue::Take(SpeechRequest* request) {
   return true;
 }
 
+void UtteranceQueue::TakeAll(std::vector<SpeechRequest>* taken) {
+  SpeechRequest request;
+  while (TakeFromRing(&request)) taken->push_back(std::move(request));
+  // The list beside the ring only began once the ring was full, so what it
+  // holds is newer than what the ring held.
+  OverflowNode* newestFirst = overflow.exchange(nullptr, std::memory_order_acquire);
+  OverflowNode* oldestFirst = nullptr;
+  while (newestFirst != nullptr) {
+    OverflowNode* next = newestFirst->next;
+    newestFirst->next = oldestFirst;
+    oldestFirst = newestFirst;
+    newestFirst = next;
+  }
+  while (oldestFirst != nullptr) {
+    OverflowNode* next = oldestFirst->next;
+    taken->push_back(std::move(oldestFirst->request));
+    delete oldestFirst;
+    oldestFirst = next;
+  }
+}
+
 bool UtteranceQueue::Pending() const {
   const std::size_t place = takePosition.load(std::memory_order_relaxed);
   // Seen as pending too while its adder is still writing it: the adder wakes
   // the taker once it is done only if the taker sleeps.
-  return addPosition.load(std::memory_order_seq_cst) != place;
+  return addPosition.load(std::memory_order_seq_cst) != place ||
+         overflow.load(std::memory_order_seq_cst) != nullptr;
 }

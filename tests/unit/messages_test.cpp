@@ -110,8 +110,13 @@ TEST_F(OutputPortTest, AFullMemoryDropsWholeMessagesOnlyAndCountsThem) {
   EXPECT_TRUE(Add("F0 04 F7"));
   EXPECT_FALSE(Add(FullPiece("05")));
   EXPECT_EQ(port->DroppedMessages(), 2u);
-  EXPECT_TRUE(port->TakeFirstDropReport());
-  EXPECT_FALSE(port->TakeFirstDropReport());
+  // Told once for a flood, and again for a flood after a quiet spell.
+  EXPECT_TRUE(port->TakeDropReport());
+  EXPECT_FALSE(port->TakeDropReport());
+  standin::AdvanceTickCount(OutputPort::kQuietSpellMs - 1000);
+  EXPECT_FALSE(port->TakeDropReport());
+  standin::AdvanceTickCount(OutputPort::kQuietSpellMs);
+  EXPECT_TRUE(port->TakeDropReport());
   standin::SetOutputHoldsLongMessages(false);
   standin::CompletePendingOutput();
   std::vector<std::string> sent = AwaitTrace(kFullPieces - 1);

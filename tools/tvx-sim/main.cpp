@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -122,8 +123,25 @@ class Simulation {
       standin::AnswerBox();
     } else if (name == "reader-delay") {
       standin::SetReaderDelay(static_cast<unsigned>(std::stoul(args[0])));
+    } else if (name == "timeline") {
+      RunTimeline(command.timeline);
+    } else if (name == "wait") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::stoul(args[0])));
     }
     if (running) standin::WaitUntilIdle();
+  }
+
+  // Each line's time counts from the line before it; a port that is closed
+  // receives nothing.
+  void RunTimeline(const std::vector<TimedLine>& lines) {
+    std::vector<standin::TimedMessage> messages;
+    std::uint64_t at = 0;
+    for (const TimedLine& line : lines) {
+      at += line.afterMicroseconds;
+      HMIDIIN input = PortInput(line.daw);
+      if (input != nullptr) messages.push_back(standin::TimedMessage{input, at, line.bytes});
+    }
+    standin::Timeline(messages);
   }
 
   void WriteFile(const std::string& name, const std::string& content) {
@@ -132,6 +150,7 @@ class Simulation {
   }
 
   void Start() {
+    standin::SetTraceTimeOrigin();
     running = true;
     uiThread = std::thread([this] {
       standin::MarkUserInterfaceThread();
@@ -190,14 +209,16 @@ std::string ReadAll(const char* path, bool* ok) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: tvx-sim SCENARIO\n");
+  const bool times = argc == 3 && std::string(argv[1]) == "--times";
+  if (argc != 2 && !times) {
+    std::fprintf(stderr, "usage: tvx-sim [--times] SCENARIO\n");
     return 2;
   }
+  const char* path = argv[argc - 1];
   bool readable = false;
-  const std::string text = ReadAll(argv[1], &readable);
+  const std::string text = ReadAll(path, &readable);
   if (!readable) {
-    std::fprintf(stderr, "error 0: cannot read %s\n", argv[1]);
+    std::fprintf(stderr, "error 0: cannot read %s\n", path);
     return 2;
   }
   const ParseResult parsed = ParseScenario(text);
@@ -214,10 +235,18 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = pattern;
   std::filesystem::current_path(folder);
 
-  standin::SetTraceSink([](const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-  });
+  if (times) {
+    standin::SetTimedTraceSink([](long long microseconds, const std::string& line) {
+      std::printf("[%lld] ", microseconds);
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fputc('\n', stdout);
+    });
+  } else {
+    standin::SetTraceSink([](const std::string& line) {
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fputc('\n', stdout);
+    });
+  }
   {
     Simulation simulation(folder);
     simulation.Run(parsed.commands);

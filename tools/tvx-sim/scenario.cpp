@@ -110,6 +110,7 @@ const std::map<std::string, Shape> kShapes = {
     {"reader-delay", {When::Any, 1, 1}},
     {"library", {When::SetUp, 2, 2}},       {"jaws-api", {When::Any, 1, 1}},
     {"sapi", {When::Any, 1, 1}},
+    {"timeline", {When::Any, 0, 0}},        {"wait", {When::Any, 1, 1}},
 };
 
 // The code pages the stand-in knows.
@@ -142,6 +143,8 @@ std::string CheckArguments(Command& command) {
     if (!ParseNumber(args[1], 1000000, &number)) return "bad burst count";
     if (!ParseNumber(args[2], 10000000, &number)) return "bad burst gap";
     return CheckMessage(command, 3);
+  } else if (name == "wait") {
+    if (!ParseNumber(args[0], 3600000, &number)) return "bad wait";
   } else if (name == "boxes") {
     if (args[0] != "hold" && args[0] != "ok") return "expected hold or ok";
   } else if (name == "reader-delay") {
@@ -173,6 +176,22 @@ std::string CheckArguments(Command& command) {
       return "bad list id or item";
     }
   }
+  return "";
+}
+
+bool IsEnd(const std::string& line) { return line == "end" || line == "end\r"; }
+
+// One line inside a timeline: +US PORT HEX. An empty result means valid.
+std::string ParseTimedLine(const std::string& line, TimedLine* timed) {
+  Tokenized tokenized = Tokenize(line);
+  if (!tokenized.error.empty()) return tokenized.error;
+  const std::vector<std::string>& tokens = tokenized.tokens;
+  if (tokens.size() < 3 || tokens[0].size() < 2 || tokens[0][0] != '+') return "expected +US PORT HEX";
+  if (!ParseNumber(tokens[0].substr(1), 3600000000ull, &timed->afterMicroseconds)) return "bad time";
+  if (tokens[1] != "daw" && tokens[1] != "surface") return "expected daw or surface";
+  timed->daw = tokens[1] == "daw";
+  if (!ParseHex(tokens, 2, &timed->bytes) || timed->bytes.empty()) return "bad hex byte";
+  if (timed->bytes[0] != 0xF0 && timed->bytes.size() > 3) return "a short message has at most 3 bytes";
   return "";
 }
 
@@ -214,11 +233,29 @@ ParseResult ParseScenario(const std::string& text) {
     if (!reason.empty()) return fail(reason);
     if (command.name == "file") {
       std::size_t end = i + 1;
-      while (end < lines.size() && lines[end] != "end" && lines[end] != "end\r") {
+      while (end < lines.size() && !IsEnd(lines[end])) {
         command.content += lines[end] + "\n";
         ++end;
       }
       if (end == lines.size()) return fail("file without end");
+      i = end;
+    }
+    if (command.name == "timeline") {
+      std::size_t end = i + 1;
+      for (; end < lines.size() && !IsEnd(lines[end]); ++end) {
+        const std::size_t start = lines[end].find_first_not_of(" \t\r");
+        if (start == std::string::npos || lines[end][start] == '#') continue;
+        TimedLine timed;
+        const std::string why = ParseTimedLine(lines[end], &timed);
+        if (!why.empty()) {
+          result.errorLine = static_cast<int>(end + 1);
+          result.error = why;
+          result.commands.clear();
+          return result;
+        }
+        command.timeline.push_back(timed);
+      }
+      if (end == lines.size()) return fail("timeline without end");
       i = end;
     }
     result.commands.push_back(command);

@@ -5,12 +5,21 @@
 #include <string>
 #include <vector>
 
+// One line of a timeline: the message reaches the port's device this many
+// microseconds after the line before it did.
+struct TimedLine {
+  unsigned long long afterMicroseconds = 0;
+  bool daw = false;  // else the surface
+  std::vector<std::uint8_t> bytes;
+};
+
 struct Command {
   int line = 0;
   std::string name;
   std::vector<std::string> args;        // tokens after the name, unquoted
   std::vector<std::uint8_t> bytes;      // HEX for daw, surface, in, burst, file-hex
   std::string content;                  // the body of a file command
+  std::vector<TimedLine> timeline;      // the lines of a timeline command
 };
 
 struct ParseResult {

@@ -1,0 +1,81 @@
+// What the program asks the speech thread to do.
+//
+// An utterance is the texts that one event makes the program say (an LED's
+// name and its word; "S M P T E ", "Beats " and the timecode), spoken one
+// after the other and handled as one: delivered, replaced or dropped only
+// together, so the user never hears a name without its word.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// What an utterance is about, for the one control whose state it tells; a
+// newer utterance about the same subject replaces one still waiting. The
+// numbers are the announcers' own (announce/speech_subjects.h); 0 is none.
+using SpeechSubject = std::uint16_t;
+constexpr SpeechSubject kNoSubject = 0;
+
+class Utterance {
+ public:
+  // No event makes more texts than this.
+  static constexpr std::size_t kMaxTexts = 3;
+
+  Utterance() = default;
+  explicit Utterance(std::string text) { Then(std::move(text)); }
+
+  // Appends a text, spoken after the ones before it.
+  Utterance& Then(std::string text) {
+    if (count < kMaxTexts) texts[count++] = std::move(text);
+    return *this;
+  }
+  // The first text cuts off what the reader is saying, and every utterance
+  // still waiting before this one is not said at all.
+  Utterance& Interrupting(bool interrupting = true) {
+    interrupt = interrupting;
+    return *this;
+  }
+  Utterance& About(SpeechSubject about) {
+    subject = about;
+    return *this;
+  }
+  // Something the program itself must tell (a failure, lost MIDI data): it
+  // is never dropped for want of room and never made moot.
+  Utterance& AsReport() {
+    report = true;
+    return *this;
+  }
+
+  std::size_t Count() const { return count; }
+  const std::string& Text(std::size_t i) const { return texts[i]; }
+  bool Interrupts() const { return interrupt; }
+  SpeechSubject Subject() const { return subject; }
+  bool IsReport() const { return report; }
+
+ private:
+  std::array<std::string, kMaxTexts> texts;
+  std::uint8_t count = 0;
+  bool interrupt = false;
+  bool report = false;
+  SpeechSubject subject = kNoSubject;
+};
+
+enum class RequestKind : std::uint8_t { Say, RunScript, Box };
+
+struct SpeechRequest {
+  RequestKind kind = RequestKind::Say;
+  Utterance utterance;  // Say
+  std::string text;     // RunScript: the script's name; Box: the box's text
+  std::string caption;  // Box
+  UINT boxType = 0;     // Box
+  // Not 0: the thread that asked waits until this request is carried out
+  // or dropped.
+  std::uint64_t ticket = 0;
+
+  // Speech that may be made moot, replaced or dropped; scripts and boxes
+  // never are (a JAWS script may move the reader's cursor), nor reports.
+  bool Droppable() const { return kind == RequestKind::Say && !utterance.IsReport(); }
+};
