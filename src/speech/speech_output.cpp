@@ -21,6 +21,11 @@ namespace {
 constexpr const char* kWindowEyesClass = "GWMExternalControl";
 constexpr const char* kWindowEyesTitle = "External Control";
 
+// A run of requests carried out one after the other keeps the reader it
+// found at its start for this long; a run held up longer (a box, a reader
+// that hung, a long sweep of a control) looks again.
+constexpr DWORD kReaderLookupLifeMs = 1000;
+
 // How long the destructor lets the speech thread finish what it carries
 // out. A thread still busy then (a reader that hangs, a box nobody answered)
 // is left to the end of the process together with what it uses.
@@ -190,6 +195,7 @@ void SpeechOutput::Worker::RunSpeaker() {
     LeaveCriticalSection(&lock);
     if (idle) WaitForSingleObject(speakerWake, INFINITE);
     bool known = false;
+    DWORD foundAt = 0;
     ReaderKind reader = ReaderKind::Sapi;
     for (;;) {
       EnterCriticalSection(&lock);
@@ -198,8 +204,9 @@ void SpeechOutput::Worker::RunSpeaker() {
       LeaveCriticalSection(&lock);
       if (stop) return;
       if (!have) break;
-      if (!known && request.kind != RequestKind::Box) {
+      if (request.kind != RequestKind::Box && (!known || GetTickCount() - foundAt >= kReaderLookupLifeMs)) {
         reader = DetectReader();
+        foundAt = GetTickCount();
         known = true;
       }
       Deliver(request, reader);
