@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "speech/speech_output.h"
 #include "test_world.h"
 
@@ -85,6 +90,58 @@ TEST_F(SpeechTest, AReaderStartedBetweenTwoMessagesGetsTheSecond) {
   speech.Say("second");
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"saytools SAPISay \"first\"", "nvda speak \"second\"",
                                                    "nvda braille \"second\""}));
+}
+
+}  // namespace
+
+namespace {
+
+// What MIDI asks for while a box holds the speech thread: a report survives
+// a flood of speech and an interrupt after it, the rest is moot.
+TEST_F(SpeechTest, AReportIsNeverLostWhileABoxHoldsTheSpeechThread) {
+  Run(With(false, false, true));
+  standin::SetBoxesHeld(true);
+  // Not the thread that made the speech object: these only queue.
+  std::thread midi([this] {
+    speech.ShowBox("held", "Error", MB_OK | MB_ICONERROR);
+    for (int i = 0; i < 300; ++i) speech.Say("stale " + std::to_string(i));
+    speech.Report("Mackie MIDI Out full: system exclusive messages dropped");
+    for (int i = 0; i < 300; ++i) speech.Say("stale again " + std::to_string(i));
+    speech.Say("newest", true);
+  });
+  midi.join();
+  while (standin::StandingBoxCount() == 0) std::this_thread::yield();
+  ASSERT_TRUE(standin::AnswerBox());
+  Settle();
+  EXPECT_EQ(TakeTrace(),
+            (std::vector<std::string>{"box \"Error\" \"held\" error",
+                                      "nvda speak \"Mackie MIDI Out full: system exclusive messages dropped\"",
+                                      "nvda braille \"Mackie MIDI Out full: system exclusive messages dropped\"",
+                                      "nvda cancel", "nvda speak \"newest\"", "nvda braille \"newest\""}));
+}
+
+// The user-interface thread waits for what it says; when MIDI makes that
+// moot before it is said, the wait still ends.
+TEST_F(SpeechTest, TheOwnersWaitEndsWhenWhatItSaidIsMadeMoot) {
+  Run(With(false, false, true));
+  standin::SetBoxesHeld(true);
+  std::thread midi([this] { speech.ShowBox("held", "Error", MB_OK); });
+  midi.join();
+  std::thread answerer([this] {
+    // Once the owner's request waits behind the box, an interrupt from MIDI
+    // makes it moot; then the box is answered.
+    while (standin::StandingBoxCount() == 0) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    speech.Say("turn", true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    standin::AnswerBox();
+  });
+  speech.Say("from the window");
+  answerer.join();
+  Settle();
+  const std::vector<std::string> trace = TakeTrace();
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), "nvda braille \"turn\"");
 }
 
 }  // namespace

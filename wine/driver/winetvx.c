@@ -381,23 +381,62 @@ static void StartInputThreads(Device* device) {
   CloseHandle(CreateThread(NULL, 0, CableLoop, device, 0, NULL));
 }
 
-/* Under the lock: COUNT copies of the bytes set off GAP microseconds apart;
-   on a DIN cable each byte takes its time, and a message waits for the one
-   before it. */
-static void Transmit(Device* device, const unsigned char* bytes, int count, int copies, LONGLONG gapUs) {
+/* Under the lock: the bytes set off at due; on a DIN cable each byte takes
+   its time, and a message waits for the one before it. */
+static BOOL TransmitAt(Device* device, const unsigned char* bytes, int count, LONGLONG due) {
   const LONGLONG perByte = device->din ? Microseconds(DIN_BYTE_US) : 0;
+  if (!Grow((void**)&device->wire, &device->wireCapacity, device->wireCount, sizeof(WireItem))) return FALSE;
+  if (due < device->wireEnd) due = device->wireEnd;
+  WireItem item = {malloc((size_t)count), count, 0, due, perByte};
+  memcpy(item.bytes, bytes, (size_t)count);
+  device->wire[device->wireCount++] = item;
+  device->wireEnd = due + perByte * count;
+  Pending(1);
+  return TRUE;
+}
+
+/* Under the lock: COUNT copies of the bytes set off GAP microseconds apart. */
+static void Transmit(Device* device, const unsigned char* bytes, int count, int copies, LONGLONG gapUs) {
   const LONGLONG first = Now();
   for (int i = 0; i < copies; ++i) {
-    if (!Grow((void**)&device->wire, &device->wireCapacity, device->wireCount, sizeof(WireItem))) return;
-    LONGLONG due = first + Microseconds(gapUs * i);
-    if (due < device->wireEnd) due = device->wireEnd;
-    WireItem item = {malloc((size_t)count), count, 0, due, perByte};
-    memcpy(item.bytes, bytes, (size_t)count);
-    device->wire[device->wireCount++] = item;
-    device->wireEnd = due + perByte * count;
-    Pending(1);
+    if (!TransmitAt(device, bytes, count, first + Microseconds(gapUs * i))) break;
   }
   SetEvent(device->cableWake);
+}
+
+/* A timeline: messages the runner prepares one by one (each with its time
+   from the start), then sets off together, so the time it takes to hand
+   them over does not shift them. */
+typedef struct {
+  int device;
+  LONGLONG offsetUs;
+  unsigned char* bytes;
+  int count;
+} TimedMessage;
+static TimedMessage* prepared = NULL;
+static int preparedCount = 0;
+static int preparedCapacity = 0;
+
+static void PrepareTimed(int index, LONGLONG offsetUs, unsigned char* bytes, int count) {
+  if (index < 0 || index >= inputCount || count < 1 ||
+      !Grow((void**)&prepared, &preparedCapacity, preparedCount, sizeof(TimedMessage))) {
+    free(bytes);
+    return;
+  }
+  prepared[preparedCount++] = (TimedMessage){index, offsetUs, bytes, count};
+}
+
+static void SetOff(void) {
+  EnterCriticalSection(&lock);
+  const LONGLONG start = Now();
+  for (int i = 0; i < preparedCount; ++i) {
+    Device* device = &inputs[prepared[i].device];
+    if (!device->unplugged) TransmitAt(device, prepared[i].bytes, prepared[i].count, start + Microseconds(prepared[i].offsetUs));
+    free(prepared[i].bytes);
+  }
+  for (int i = 0; i < inputCount; ++i) SetEvent(inputs[i].cableWake);
+  preparedCount = 0;
+  LeaveCriticalSection(&lock);
 }
 
 static void Deliver(int index, const unsigned char* bytes, int count, int copies, LONGLONG gapUs) {
@@ -450,9 +489,23 @@ static unsigned char* ParseHexList(char* p, int* count) {
 /* Commands from the runner, each answered "done" once the work is queued
    (the runner then waits for the shared count of pending work):
    "S dev hex..." bytes, "B dev copies gap-us hex..." a burst, "E dev code"
-   an event, "U in dev" / "U out dev" unplugs a device. */
+   an event, "U in dev" / "U out dev" unplugs a device, "P dev at-us hex..."
+   prepares a message of a timeline and "G" sets the timeline off. */
 static void RunCommand(char* command) {
   int index = -1;
+  if (command[0] == 'G') {
+    SetOff();
+    return;
+  }
+  if (command[0] == 'P') {
+    char* p = command + 2;
+    index = (int)strtol(p, &p, 10);
+    const long long offsetUs = strtoll(p, &p, 10);
+    int count = 0;
+    unsigned char* bytes = ParseHexList(p, &count);
+    PrepareTimed(index, offsetUs, bytes, count);
+    return;
+  }
   if (command[0] == 'E') {
     unsigned long code = 0;
     if (sscanf(command + 2, "%d %lu", &index, &code) == 2) DeliverEvent(index, (UINT)code);

@@ -1,4 +1,4 @@
-// tvx-rig.exe SCENARIO DAW-CALLBACK-RVA SURFACE-CALLBACK-RVA
+// tvx-rig.exe [--times] SCENARIO DAW-CALLBACK-RVA SURFACE-CALLBACK-RVA
 //
 // Runs one scenario against the Windows program under wine64 and prints the
 // same trace as the simulator. It sets up the virtual MIDI devices and the
@@ -55,7 +55,18 @@ std::string Quoted(const std::string& text) {
   return result;
 }
 
+// With --times each line begins with the microseconds since start began,
+// taken when the rig hears of it.
+bool withTimes = false;
+LARGE_INTEGER timeOrigin = {};
+
 void Emit(const std::string& line) {
+  if (withTimes) {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    std::printf("[%lld] ", (now.QuadPart - timeOrigin.QuadPart) * 1000000 / frequency.QuadPart);
+  }
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
@@ -500,6 +511,7 @@ bool QueueHook() {
 }
 
 void Start(const std::string& folder) {
+  QueryPerformanceCounter(&timeOrigin);
   SetEnvironmentVariableA("TVX_RIG", "1");
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
@@ -611,6 +623,18 @@ std::string HexList(const std::vector<std::uint8_t>& bytes) {
   return list;
 }
 
+// Each line's time counts from the line before it; the driver sets them all
+// off together once it has every one.
+void RunTimeline(const std::vector<TimedLine>& lines) {
+  unsigned long long at = 0;
+  for (const TimedLine& line : lines) {
+    at += line.afterMicroseconds;
+    const int device = DeviceOfPort(line.daw ? dawCallback : surfaceCallback);
+    if (device >= 0) DriverCommand("P " + std::to_string(device) + " " + std::to_string(at) + HexList(line.bytes));
+  }
+  DriverCommand("G");
+}
+
 // The device is gone for good; a name may be an input, an output or both.
 void Unplug(const std::string& name) {
   for (std::size_t i = 0; i < inputNames.size(); ++i) {
@@ -661,8 +685,13 @@ const char* WhyNotHere(const Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--times") == 0) {
+    withTimes = true;
+    --argc;
+    ++argv;
+  }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: tvx-rig SCENARIO DAW-CALLBACK-RVA SURFACE-CALLBACK-RVA\n");
+    std::fprintf(stderr, "usage: tvx-rig [--times] SCENARIO DAW-CALLBACK-RVA SURFACE-CALLBACK-RVA\n");
     return 2;
   }
   _setmode(_fileno(stdout), _O_BINARY);
@@ -736,6 +765,12 @@ int main(int argc, char** argv) {
       Settle();
     } else if (name == "unplug") {
       Unplug(args[0]);
+      Settle();
+    } else if (name == "timeline") {
+      RunTimeline(command.timeline);
+      Settle();
+    } else if (name == "wait") {
+      Sleep(static_cast<DWORD>(std::strtoul(args[0].c_str(), nullptr, 10)));
       Settle();
     } else if (name == "burst") {
       const int device = DeviceOfPort(args[0] == "daw" ? dawCallback : surfaceCallback);
