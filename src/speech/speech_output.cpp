@@ -187,8 +187,8 @@ void SpeechOutput::Worker::RunSpeaker() {
   SpeechRequest request;
   for (;;) {
     // The reader is looked up once for each run of requests carried out one
-    // after the other: asking NVDA whether it runs is a call as slow as
-    // speaking.
+    // after the other (asking NVDA whether it runs is a call as slow as
+    // speaking), and again when a run lasts long.
     EnterCriticalSection(&lock);
     const bool idle = backlog.Empty() && !stopping.load(std::memory_order_acquire);
     if (idle) speakerSleeping = true;
@@ -210,6 +210,12 @@ void SpeechOutput::Worker::RunSpeaker() {
         known = true;
       }
       Deliver(request, reader);
+      // A run ends where nothing waits. Seen before the asker is let go, so
+      // what it asks next is a run of its own: a reader started between two
+      // of its messages gets the second.
+      EnterCriticalSection(&lock);
+      if (backlog.Empty()) known = false;
+      LeaveCriticalSection(&lock);
       Finish(request.ticket);
     }
   }
