@@ -40,10 +40,13 @@ TEST(LcdWriteOffsetTest, RecognisesOnlyLcdWritesWithAnOffsetByte) {
   const Case cases[] = {
       {"F0 00 00 66 14 12 00 41 F7", 0},
       {"F0 00 00 66 15 12 38 41 F7", 0x38},
+      {"F0 00 00 66 10 12 07 41 F7", 0x07},  // a Logic Control
+      {"F0 00 00 66 11 12 08 41 F7", 0x08},  // its extender
       {"F0 00 00 66 14 12 7F F7", 0x7F},   // an empty text still has its offset
       {"F0 00 00 66 14 12 F7", -1},        // closes before the offset byte
       {"F0 00 00 66 14 13 00 41 F7", -1},  // another command
       {"F0 00 00 66 16 12 00 41 F7", -1},  // another device
+      {"F0 00 00 66 12 12 00 41 F7", -1},
       {"F0 00 00 67 14 12 00 41 F7", -1},  // another maker
       {"F0 00 01 66 14 12 00 41 F7", -1},
       {"F7 00 00 66 14 12 00 41 F7", -1},
@@ -75,10 +78,12 @@ TEST_F(SurfaceTest, AWriteRunsFromTheUpperRowIntoTheLowerOne) {
   EXPECT_EQ(bridge.ColumnText(1), " " + std::string(7, '\x1A') + " GHIJ\x1A\x1A\x1A");
 }
 
-TEST_F(SurfaceTest, BothDeviceBytesWriteTheOneMirror) {
+TEST_F(SurfaceTest, EveryDeviceByteWritesTheOneMirror) {
   LcdText(0, "Drums", 0x14);
   LcdText(7, "Bass", 0x15);
-  EXPECT_EQ(Row(0, 11), "Drums\x1A\x1A" "Bass");
+  LcdText(14, "Keys", 0x10);
+  LcdText(21, "Vox", 0x11);
+  EXPECT_EQ(Row(0, 24), "Drums\x1A\x1A" "Bass\x1A\x1A\x1A" "Keys\x1A\x1A\x1A" "Vox");
 }
 
 TEST_F(SurfaceTest, WritesThatAreNotLcdWritesOrCarryNoTextChangeNothing) {
