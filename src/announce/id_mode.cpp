@@ -57,13 +57,13 @@ bool SurfaceBridge::InIdMode() const { return idMode; }
 void SurfaceBridge::AnnounceIdMode(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   const MidiShortMessage message(status, data1, data2);
   if (status == kControlChange) {
-    message.Send(DawOutHandle());
+    SendToDaw(message);
     if (IsVPot(data1)) SayVPotColumn(data1);
     return;
   }
   if (status != kNoteOn) return;
   const NoteReactions& row = FindReactions(kIdNotes, data1);
   // The DAW gets the message before anything is spoken.
-  if (row.sentToDaw) message.Send(DawOutHandle());
+  if (row.sentToDaw) SendToDaw(message);
   React(ReactionFor(row, data2), row, data1);
 }

@@ -117,6 +117,8 @@ class SurfaceBridge {
   struct InputSide;
   // Every event of either input (midi/routing.cpp).
   void OnInput(InputPort& port, UINT message, DWORD_PTR param1, const InputSide& side);
+  void SendToSurface(const MidiShortMessage& message);
+  void SendToDaw(const MidiShortMessage& message);
   void ForwardFromDaw(const MidiShortMessage& received);
   void ForwardFromSurface(const MidiShortMessage& received);
   // One returned receive buffer, for either input: passes the piece on to

@@ -99,10 +99,9 @@ bool OutputPort::Reserve(std::uint32_t length, std::size_t* offset) {
 bool OutputPort::AddPiece(const std::uint8_t* bytes, std::uint32_t length, bool beginsMessage,
                           bool endsMessage) {
   if (beginsMessage) {
-    // A new message while an earlier one never ended: what is still held of
-    // the earlier one is not passed on.
-    staged = published.load(std::memory_order_relaxed);
-    filled = publishedFilled;
+    // A new message while an earlier one never ended: what arrived of the
+    // earlier one goes out first, as it came.
+    if (inMessage) Publish();
     inMessage = false;
     dropping = false;
   }
@@ -121,11 +120,25 @@ bool OutputPort::AddPiece(const std::uint8_t* bytes, std::uint32_t length, bool 
   if (!inMessage) messageStart = filled;
   std::memcpy(ring.data() + offset, bytes, size);
   filled += size;
-  pieces[staged % kPieces] = Piece{offset, size, filled};
+  pieces[staged % kPieces] = Piece{offset, size, filled, 0};
   ++staged;
   inMessage = !endsMessage;
   if (endsMessage || filled - messageStart >= kLongestHeldMessage) Publish();
   return true;
+}
+
+void OutputPort::SendShort(const MidiShortMessage& message) {
+  // Among the pieces of a transmission still arriving a short message can
+  // only be a real-time one, which MIDI lets through at once; so does a
+  // memory with no place left for it.
+  const bool waits = taken.load(std::memory_order_acquire) != published.load(std::memory_order_relaxed);
+  if (!waits || inMessage || staged - taken.load(std::memory_order_acquire) >= kPieces) {
+    message.Send(handle);
+    return;
+  }
+  pieces[staged % kPieces] = Piece{0, 0, filled, message.Packed()};
+  ++staged;
+  Publish();
 }
 
 DWORD WINAPI OutputPort::SenderThread(LPVOID parameter) {
@@ -160,6 +173,11 @@ void OutputPort::RunSender() {
 }
 
 bool OutputPort::SendPiece(const Piece& piece) {
+  if (piece.length == 0) return midiOutShortMsg(handle, piece.shortMessage) == MMSYSERR_NOERROR;
+  return SendLong(piece);
+}
+
+bool OutputPort::SendLong(const Piece& piece) {
   header = MIDIHDR{};
   header.lpData = reinterpret_cast<LPSTR>(ring.data() + piece.offset);
   header.dwBufferLength = piece.length;

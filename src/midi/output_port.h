@@ -1,4 +1,4 @@
-// One open MIDI output and the long messages waiting to go out of it.
+// One open MIDI output and the messages waiting to go out of it.
 //
 // midiOutLongMsg returns at once and the system reads the buffer later, at
 // the pace of the cable (a 512-byte piece takes about 160 ms on a 31,250
@@ -7,7 +7,10 @@
 // hands the pieces to the system one after another, each as the previous one
 // is done. A message is released to the sender only when its last piece has
 // arrived, so that when the memory is full the whole message is dropped,
-// never a part of it.
+// never a part of it. A short message goes out at once, unless long messages
+// wait for the device: then it waits behind them in the same memory and the
+// sender thread sends it in its turn, so the device gets everything in the
+// order it came.
 //
 // Each open owns its own port object: if the system will not let go of a
 // closed output (a device unplugged with a message in flight), the object
@@ -44,8 +47,11 @@ class OutputPort {
   // From the one input callback that feeds this output. One piece of a
   // system-exclusive transmission, exactly as recorded; endsMessage when it
   // ends with F7. False when the message it belongs to is dropped because
-  // the output's memory is full.
+  // the output's memory is full. A transmission that never ended goes out as
+  // it came when the next one begins.
   bool AddPiece(const std::uint8_t* bytes, std::uint32_t length, bool beginsMessage, bool endsMessage);
+  // From the same callback: a short message, in its turn.
+  void SendShort(const MidiShortMessage& message);
 
   // A drop is reported when it is the port's first, or the first after a
   // quiet spell this long without one: a flood is told once, and a flood
@@ -68,16 +74,19 @@ class OutputPort {
   OutputPort& operator=(const OutputPort&) = delete;
 
   // Where a piece lies in the byte ring, and the ring's running byte count
-  // once it is sent (what the sender gives back).
+  // once it is sent (what the sender gives back). A piece of no length is a
+  // short message.
   struct Piece {
     std::size_t offset;
     std::uint32_t length;
     std::size_t end;
+    DWORD shortMessage;
   };
 
   static DWORD WINAPI SenderThread(LPVOID parameter);
   void RunSender();
   bool SendPiece(const Piece& piece);
+  bool SendLong(const Piece& piece);
   bool Reserve(std::uint32_t length, std::size_t* offset);
   bool WaitUntilDone();
   bool HeaderDone() const;

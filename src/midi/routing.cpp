@@ -15,8 +15,6 @@ std::uint32_t Recorded(const MIDIHDR& header) {
   return header.dwBytesRecorded < header.dwBufferLength ? header.dwBytesRecorded : header.dwBufferLength;
 }
 
-HMIDIOUT HandleOf(const OutputPort* output) { return output != nullptr ? output->Handle() : nullptr; }
-
 }  // namespace
 
 void SurfaceBridge::OnLongData(InputPort& port, UINT message, DWORD_PTR param1, OutputPort* output,
@@ -106,9 +104,19 @@ void SurfaceBridge::OnSurfaceInput(InputPort& port, UINT message, DWORD_PTR para
   OnInput(port, message, param1, kSurface);
 }
 
+// Every short message the program sends goes through one of these two; a
+// port that is not open drops it.
+void SurfaceBridge::SendToSurface(const MidiShortMessage& message) {
+  if (OutputPort* output = surfaceOut.load(std::memory_order_acquire)) output->SendShort(message);
+}
+
+void SurfaceBridge::SendToDaw(const MidiShortMessage& message) {
+  if (OutputPort* output = dawOut.load(std::memory_order_acquire)) output->SendShort(message);
+}
+
 // The surface gets the message before anything is stored or spoken.
 void SurfaceBridge::ForwardFromDaw(const MidiShortMessage& received) {
-  received.Send(HandleOf(surfaceOut.load(std::memory_order_acquire)));
+  SendToSurface(received);
   DecodeDawMessage(received.status, received.data1, received.data2);
 }
 
@@ -122,7 +130,7 @@ void SurfaceBridge::ForwardFromSurface(const MidiShortMessage& received) {
     return;
   }
   // What an event makes spoken follows what it forwards.
-  received.Send(HandleOf(dawOut.load(std::memory_order_acquire)));
+  SendToDaw(received);
   if (switched) SayMode();
   AnnounceActive(received.status, received.data1, received.data2);
 }

@@ -82,12 +82,38 @@ TEST_F(OutputPortTest, AMessageGoesOutOnlyOnceItsLastPieceHasCome) {
   EXPECT_TRUE(Add("03 04 F7"));
   Settle();
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"Out\" long F0 01 02", "out \"Out\" long 03 04 F7"}));
-  // An unfinished message followed by a new one is not passed on.
+  // A transmission that never ended goes out as it came, before the next.
   EXPECT_TRUE(Add("F0 05"));
   EXPECT_TRUE(Add("F0 06 F7"));
   Settle();
-  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"Out\" long F0 06 F7"}));
+  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"Out\" long F0 05", "out \"Out\" long F0 06 F7"}));
   EXPECT_EQ(port->DroppedMessages(), 0u);
+}
+
+// The device gets everything in the order it came: a short message waits
+// behind long messages the device has yet to finish, and goes at once when
+// nothing waits.
+TEST_F(OutputPortTest, AShortMessageWaitsBehindLongOnesThatWaitForTheDevice) {
+  standin::SetOutputHoldsLongMessages(true);
+  EXPECT_TRUE(Add("F0 01 F7"));
+  EXPECT_TRUE(Add("F0 02 F7"));
+  port->SendShort(MidiShortMessage(0xE1, 0x00, 0x40));
+  port->SendShort(MidiShortMessage(0xB0, 0x31, 0x01));
+  EXPECT_EQ(AwaitTrace(1), (std::vector<std::string>{"out \"Out\" long F0 01 F7"}));
+  standin::SetOutputHoldsLongMessages(false);
+  standin::CompletePendingOutput();
+  EXPECT_EQ(AwaitTrace(3), (std::vector<std::string>{"out \"Out\" long F0 02 F7", "out \"Out\" E1 00 40",
+                                                    "out \"Out\" B0 31 01"}));
+  Settle();
+  // Among the pieces of a transmission still arriving only a real-time
+  // message can come, and MIDI lets it through at once.
+  EXPECT_TRUE(Add("F0 03"));
+  port->SendShort(MidiShortMessage(0xF8, 0x00, 0x00));
+  port->SendShort(MidiShortMessage(0x90, 0x01, 0x7F));
+  EXPECT_TRUE(Add("04 F7"));
+  Settle();
+  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"Out\" F8 00 00", "out \"Out\" 90 01 7F",
+                                                   "out \"Out\" long F0 03", "out \"Out\" long 04 F7"}));
 }
 
 // A whole message of one receive buffer: F0, the marker, F7.

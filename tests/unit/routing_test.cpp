@@ -150,9 +150,10 @@ TEST_F(RoutingTest, OnlyAMessageWholeInOneBufferReachesTheLcd) {
   TakeTrace();
   FromDaw("F0 00 00 66 14 12 00 44 72 75 6D 73 F7");
   EXPECT_EQ(bridge->ColumnText(1), " Drums\x1A\x1A " + unwritten);
-  // Only the whole message went out; the unfinished one before it did not.
+  // Both went out, in the order they came: the unfinished one as it came,
+  // though it filled its buffer exactly.
   EXPECT_EQ(LongMessagesTo(TakeTrace(), "Surface out"),
-            (std::vector<std::string>{"F0 00 00 66 14 12 00 44 72 75 6D 73 F7"}));
+            (std::vector<std::string>{HexText(broken), "F0 00 00 66 14 12 00 44 72 75 6D 73 F7"}));
 }
 
 TEST_F(RoutingTest, ALongErrorBufferIsQueuedAgainAndNotForwarded) {
