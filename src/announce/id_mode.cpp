@@ -7,10 +7,6 @@
 
 namespace {
 
-// Hold M3/Control and press Stop to switch between active mode and ID mode.
-constexpr std::uint8_t kModeKey = kM3Control;
-constexpr std::uint8_t kToggleKey = kStop;
-
 using R = Reaction;
 constexpr NoteReactions kIdNotes[] = {
     {kFaderTouch1, kFaderTouch8, false, R::Column, R::Nothing, R::Nothing, nullptr},
@@ -37,22 +33,13 @@ constexpr NoteReactions kIdNotes[] = {
 
 }  // namespace
 
-bool SurfaceBridge::HandleModeSwitch(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-  if (status != kNoteOn) return false;
-  if (data2 == kReleased) {
-    if (data1 == kModeKey) modeKeyHeld = false;
-    return false;
-  }
-  if (data2 != kPressed) return false;
-  if (data1 == kModeKey) modeKeyHeld = true;
-  if (!modeKeyHeld || data1 != kToggleKey) return false;
-  idMode = !idMode;
-  return true;
+GestureOutcome SurfaceBridge::HandleModeSwitch(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+  return modeSwitch.See(status, data1, data2);
 }
 
-void SurfaceBridge::SayMode() const { speech.Say(idMode ? "I D Mode" : "active Mode"); }
+void SurfaceBridge::SayMode() const { speech.Say(InIdMode() ? "I D Mode" : "active Mode"); }
 
-bool SurfaceBridge::InIdMode() const { return idMode; }
+bool SurfaceBridge::InIdMode() const { return modeSwitch.InIdMode(); }
 
 void SurfaceBridge::AnnounceIdMode(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   const MidiShortMessage message(status, data1, data2);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/atomic_bytes.h"
+#include "announce/mode_switch.h"
 #include "app/port_settings.h"
 #include "midi/input_port.h"
 #include "midi/output_port.h"
@@ -84,9 +85,9 @@ class SurfaceBridge {
   void SayLitButtons() const;
 
   // Announcing what the surface sends (announce/).
-  // True when the message switched the mode; SayMode then names the new one,
-  // after the message has been forwarded.
-  bool HandleModeSwitch(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  // What the mode switch makes of the message; when it switched, SayMode
+  // names the new mode, after what is forwarded.
+  GestureOutcome HandleModeSwitch(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
   void SayMode() const;
   bool InIdMode() const;
   void AnnounceIdMode(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
@@ -107,8 +108,7 @@ class SurfaceBridge {
   PackedAtomicBytes<kLcdSize> lcdRows;
   AtomicBytes<kLedCount> ledStates;
   std::unique_ptr<AssignLabelNode> assignLabels;
-  bool modeKeyHeld = false;
-  bool idMode = false;
+  ModeSwitch modeSwitch;
   AtomicBytes<kTimecodeDigits> timecodeDigits;
   AtomicBytes<kAssignDigits> assignDigits;
 

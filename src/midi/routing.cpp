@@ -121,16 +121,20 @@ void SurfaceBridge::ForwardFromDaw(const MidiShortMessage& received) {
 }
 
 void SurfaceBridge::ForwardFromSurface(const MidiShortMessage& received) {
-  const bool switched = HandleModeSwitch(received.status, received.data1, received.data2);
+  const GestureOutcome gesture = HandleModeSwitch(received.status, received.data1, received.data2);
   // Read after the mode switch: the press that turns ID mode on is handled
-  // in ID mode, the one that turns it off in active mode.
+  // in ID mode, the one that turns it off in active mode. What an event
+  // makes spoken follows what it forwards.
   if (InIdMode()) {
-    if (switched) SayMode();
+    if (gesture.releaseModeKey) SendToDaw(MidiShortMessage(kNoteOn, ModeSwitch::kModeKey, kReleased));
+    if (gesture.switched) SayMode();
     AnnounceIdMode(received.status, received.data1, received.data2);
     return;
   }
-  // What an event makes spoken follows what it forwards.
+  if (!gesture.forward) {
+    if (gesture.switched) SayMode();
+    return;
+  }
   SendToDaw(received);
-  if (switched) SayMode();
   AnnounceActive(received.status, received.data1, received.data2);
 }
