@@ -5,7 +5,8 @@
 ;   STUB     x86-unicode for the shipped 32-bit program, amd64-unicode for
 ;            the 64-bit one that the Wine check installs
 ; A TVX.xml that differs from the sample is the user's: it is never
-; overwritten or removed.
+; overwritten or removed. TVX-Mackie-Control-Pro.xml is ours: users copy it
+; over TVX.xml, so it is replaced and removed like the program.
 
 Target ${STUB}
 !include "MUI2.nsh"
@@ -105,6 +106,7 @@ Section "Tallyvox Lite" SecProgram
   File "${STAGE}/TallyvoxLite.exe"
   File "${STAGE}/TVXLite.chm"
   File "${STAGE}/Readme.txt"
+  File "${STAGE}/TVX-Mackie-Control-Pro.xml"
 
   ; The sample goes in only where there is no names file or the old sample.
   InitPluginsDir
@@ -169,6 +171,7 @@ Section "Uninstall"
   Delete "$INSTDIR\TallyvoxLite.exe"
   Delete "$INSTDIR\TVXLite.chm"
   Delete "$INSTDIR\Readme.txt"
+  Delete "$INSTDIR\TVX-Mackie-Control-Pro.xml"
   Delete "$INSTDIR\Uninstall.exe"
   ; Removed only when empty: the user's TVX.xml or reader libraries stay.
   RMDir "$INSTDIR"

@@ -3,9 +3,9 @@
 # BUILD_DIR with tools/package (the same installer script, around the amd64
 # stub) and checks the installer under wine64 in a fresh prefix:
 #   - a silent install puts the program, the help, the sample TVX.xml, the
-#     readme and the uninstaller into Program Files\Tallyvox Lite, with an
-#     uninstall entry and a Start-menu shortcut whose "Start in" folder is
-#     the program's folder;
+#     Mackie Control Pro names file, the readme and the uninstaller into
+#     Program Files\Tallyvox Lite, with an uninstall entry and a Start-menu
+#     shortcut whose "Start in" folder is the program's folder;
 #   - started from there, the program loads the sample names without a box
 #     (a box would stand before its window appears), and exits with 0;
 #   - installing again keeps a TVX.xml the user changed, and uninstalling
@@ -42,7 +42,7 @@ uninstall() { # uninstall DIR
 "$wine64" "$setup" /S
 dir='C:\Program Files\Tallyvox Lite'
 app=$(unix "$dir")
-for file in TallyvoxLite.exe TVXLite.chm Readme.txt Uninstall.exe; do
+for file in TallyvoxLite.exe TVXLite.chm Readme.txt TVX-Mackie-Control-Pro.xml Uninstall.exe; do
   check "$file is installed" test -s "$app/$file"
 done
 check "TVX.xml is the sample" cmp -s "$sample" "$app/TVX.xml"
@@ -83,7 +83,7 @@ cp "$app/TVX.xml" "$work/changed.xml"
 "$wine64" "$setup" /S
 check "installing again keeps the changed TVX.xml" cmp -s "$work/changed.xml" "$app/TVX.xml"
 check "the uninstaller ends" uninstall "$dir"
-for file in TallyvoxLite.exe TVXLite.chm Readme.txt Uninstall.exe; do
+for file in TallyvoxLite.exe TVXLite.chm Readme.txt TVX-Mackie-Control-Pro.xml Uninstall.exe; do
   check "uninstalling removes $file" gone "$app/$file"
 done
 check "uninstalling keeps the changed TVX.xml" cmp -s "$work/changed.xml" "$app/TVX.xml"
