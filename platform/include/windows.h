@@ -175,8 +175,11 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength
 #define REG_BINARY 3
 #define REG_DWORD 4
 #define REG_OPTION_NON_VOLATILE 0x00000000L
+#define KEY_QUERY_VALUE 0x0001
 #define KEY_ALL_ACCESS 0xF003F
 typedef DWORD REGSAM;
+// Opens an existing key; ERROR_FILE_NOT_FOUND when there is none.
+LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY result);
 LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
                         REGSAM desired, LPSECURITY_ATTRIBUTES security, PHKEY result,
                         LPDWORD disposition);
@@ -241,6 +244,13 @@ typedef WORD ATOM;
 #define LB_ERR (-1)
 #define LBN_SELCHANGE 1
 #define BN_CLICKED 0
+#define BM_GETCHECK 0x00F0
+#define BM_SETCHECK 0x00F1
+#define BM_CLICK 0x00F5
+#define BST_UNCHECKED 0x0000
+#define BST_CHECKED 0x0001
+#define BS_AUTOCHECKBOX 0x00000003L
+#define BS_TYPEMASK 0x0000000FL
 
 #define WS_OVERLAPPED 0x00000000L
 #define WS_CAPTION 0x00C00000L
@@ -306,6 +316,9 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
 BOOL EndDialog(HWND dialog, INT_PTR result);
 // The control of the dialog with this id, or null.
 HWND GetDlgItem(HWND dialog, int id);
+// A check box's state, BST_CHECKED or BST_UNCHECKED (BM_SETCHECK, BM_GETCHECK).
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int id);
 // Gives the keyboard focus to window; returns the window that had it.
 HWND SetFocus(HWND window);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);

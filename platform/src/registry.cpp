@@ -121,6 +121,20 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass,
   return ERROR_SUCCESS;
 }
 
+LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY result) {
+  (void)options;
+  (void)desired;
+  std::lock_guard<std::mutex> lock(registryMutex);
+  if (key != HKEY_CURRENT_USER || subKey == nullptr || result == nullptr) return ERROR_ACCESS_DENIED;
+  if (unavailable) return ERROR_ACCESS_DENIED;
+  if (keys.find(Folded(subKey)) == keys.end()) return ERROR_FILE_NOT_FOUND;
+  StandInKey* opened = &openKeys[nextKey];
+  nextKey = (nextKey + 1) % (sizeof(openKeys) / sizeof(openKeys[0]));
+  opened->path = subKey;
+  *result = opened;
+  return ERROR_SUCCESS;
+}
+
 LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                          LPDWORD size) {
   (void)reserved;

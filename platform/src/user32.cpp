@@ -32,6 +32,7 @@ struct StandInWindow {
   INT_PTR result = 0;
   std::vector<std::string> items;  // a list box's items and selected item
   int selection = LB_ERR;
+  UINT check = BST_UNCHECKED;  // a check box's
 };
 
 struct StandInGdiObject {};
@@ -198,6 +199,42 @@ LRESULT CALLBACK ListBoxProcedure(HWND list, UINT message, WPARAM wParam, LPARAM
   }
 }
 
+bool IsAutoCheckBox(const StandInWindow& control) {
+  return control.className == "Button" && (control.style & BS_TYPEMASK) == BS_AUTOCHECKBOX;
+}
+
+// Buttons: a check box keeps its state; a click (the user's, or BM_CLICK)
+// changes an automatic check box's mark, then tells the dialog.
+LRESULT CALLBACK ButtonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case BM_GETCHECK: {
+      std::lock_guard<std::mutex> lock(userMutex);
+      return button->check;
+    }
+    case BM_SETCHECK: {
+      std::lock_guard<std::mutex> lock(userMutex);
+      button->check = static_cast<UINT>(wParam) == BST_CHECKED ? BST_CHECKED : BST_UNCHECKED;
+      return 0;
+    }
+    case BM_CLICK: {
+      HWND parent = nullptr;
+      int id = 0;
+      {
+        std::lock_guard<std::mutex> lock(userMutex);
+        if (IsAutoCheckBox(*button)) button->check = button->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+        parent = button->parent;
+        id = button->id;
+      }
+      if (parent != nullptr) {
+        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+      }
+      return 0;
+    }
+    default:
+      return DefWindowProcA(button, message, wParam, lParam);
+  }
+}
+
 // The system's part of every dialog: the program's dialog procedure first,
 // then what it leaves.
 LRESULT CALLBACK DialogWindowProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -227,7 +264,9 @@ HWND CreateDialogWindow(const standin::DialogTemplate& form, HWND owner, DLGPROC
     HWND control = windows.back().get();
     control->className = item.className;
     control->title = item.text;
-    control->procedure = item.className == "ListBox" ? ListBoxProcedure : DefWindowProcA;
+    control->procedure = item.className == "ListBox" ? ListBoxProcedure
+                         : item.className == "Button" ? ButtonProcedure
+                                                      : DefWindowProcA;
     control->parent = dialog;
     control->id = item.id;
     control->style = item.style;
@@ -384,9 +423,16 @@ void SelectListItem(HWND dialog, int list, int item) {
 void PressDialogButton(HWND dialog, int id) {
   if (dialog == nullptr) return;
   HWND button = nullptr;
+  bool checkBox = false;
   {
     std::lock_guard<std::mutex> lock(userMutex);
     button = ControlLocked(dialog, id);
+    checkBox = button != nullptr && IsAutoCheckBox(*button);
+  }
+  // A check box is clicked: its mark changes before the dialog hears of it.
+  if (checkBox) {
+    PostToWindow(button, BM_CLICK, 0, 0);
+    return;
   }
   PostToWindow(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
@@ -664,6 +710,18 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
 HWND GetDlgItem(HWND dialog, int id) {
   std::lock_guard<std::mutex> lock(userMutex);
   return ControlLocked(dialog, id);
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+  HWND button = GetDlgItem(dialog, id);
+  if (button == nullptr) return FALSE;
+  SendMessageA(button, BM_SETCHECK, check, 0);
+  return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+  HWND button = GetDlgItem(dialog, id);
+  return button != nullptr ? static_cast<UINT>(SendMessageA(button, BM_GETCHECK, 0, 0)) : BST_UNCHECKED;
 }
 
 HWND SetFocus(HWND window) {

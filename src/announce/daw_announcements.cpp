@@ -2,8 +2,16 @@
 // strip buttons and a few others, and the assignment display. The routing
 // has forwarded each message to the surface before it comes here, and the
 // mirrors are updated before anything is spoken.
+#include <windows.h>
+
+#include <array>
+#include <string>
+#include <utility>
+
 #include "announce/speech_subjects.h"
+#include "app/speech_options.h"
 #include "app/surface_bridge.h"
+#include "surface/lcd.h"
 #include "surface/leds.h"
 #include "surface/mcu_protocol.h"
 
@@ -36,15 +44,65 @@ const AnnouncedLeds* FindAnnounced(std::uint8_t note) {
 }  // namespace
 
 void SurfaceBridge::DecodeDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+  // A DAW sends every LED and character again whether it changed or not
+  // (at start, at each bank change); with "Speak only changes" the repeats
+  // say nothing.
+  const bool repeatsSpoken = !speakChangesOnly.load(std::memory_order_relaxed);
   switch (MirrorDawMessage(status, data1, data2)) {
-    case DawChange::Led: AnnounceLed(data1, data2); return;
-    // Spoken on every such message, even when the text is empty.
-    case DawChange::AssignmentDigit:
-      speech.Say(Utterance(AssignmentText()).About(kAssignmentDisplaySubject));
+    case DawChange::LedRepeated:
+      if (repeatsSpoken) AnnounceLed(data1, data2);
       return;
+    case DawChange::Led: AnnounceLed(data1, data2); return;
+    case DawChange::AssignmentDigitRepeated:
+      if (repeatsSpoken) SayAssignment();
+      return;
+    case DawChange::AssignmentDigit: SayAssignment(); return;
     case DawChange::TimecodeDigit:
     case DawChange::Nothing: return;
   }
+}
+
+// Spoken on every such message, even when the text is empty.
+void SurfaceBridge::SayAssignment() const {
+  speech.Say(Utterance(AssignmentText()).About(kAssignmentDisplaySubject));
+}
+
+void SurfaceBridge::AnnounceLcdWrite(const std::uint8_t* message, std::uint32_t length) {
+  if (!speakValues.load(std::memory_order_relaxed)) {
+    UpdateLcd(message, length);
+    return;
+  }
+  // The strips whose control is in use and whose column this write stores,
+  // with their text before it.
+  const DWORD now = GetTickCount();
+  std::array<std::string, kStrips> before;
+  std::array<bool, kStrips> answers{};
+  for (int strip = 1; strip <= kStrips; ++strip) {
+    const auto index = static_cast<std::size_t>(strip - 1);
+    answers[index] = LcdWriteTouchesColumn(message, length, strip) && stripUse.InUse(strip, now);
+    if (answers[index]) before[index] = ColumnText(strip);
+  }
+  UpdateLcd(message, length);
+  for (int strip = 1; strip <= kStrips; ++strip) {
+    const auto index = static_cast<std::size_t>(strip - 1);
+    if (!answers[index]) continue;
+    std::string text = ColumnText(strip);
+    // A rewrite that leaves the text as it was is not said again.
+    if (text == before[index]) continue;
+    speech.Say(Utterance(std::move(text)).Interrupting().About(ColumnSubject(strip)));
+  }
+}
+
+void SurfaceBridge::NoteStripUse(const MidiShortMessage& message) {
+  if (speakValues.load(std::memory_order_relaxed)) {
+    stripUse.Note(message.status, message.data1, message.data2, GetTickCount());
+  }
+}
+
+void SurfaceBridge::ApplySpeechOptions(const SpeechOptions& options) {
+  speakChangesOnly.store(options.speakChangesOnly, std::memory_order_relaxed);
+  speakValues.store(options.speakValues, std::memory_order_relaxed);
+  speech.SkipEmptyTexts(options.speakChangesOnly);
 }
 
 void SurfaceBridge::AnnounceLed(std::uint8_t note, LedState state) {

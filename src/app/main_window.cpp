@@ -3,6 +3,7 @@
 
 #include "app/dialogs.h"
 #include "app/resources/resource.h"
+#include "app/speech_options.h"
 #include "app/surface_bridge.h"
 
 namespace {
@@ -54,6 +55,9 @@ void OnCommand(HWND window, WORD command) {
       return;
     case IDM_OPTIONS_BUTTON_SETUP:
       RunSetupDialog(window, IDD_BUTTON_SETUP, ButtonSetupProc, "Button setup dialog failed!");
+      return;
+    case IDM_OPTIONS_SPEECH:
+      RunSetupDialog(window, IDD_SPEECH_OPTIONS, SpeechOptionsProc, "Speech options dialog failed!");
       return;
     case IDM_HELP_TOPICS:
       OpenHelp();

@@ -40,12 +40,13 @@ void WritePortSetting(const char* name, std::uint32_t value) {
   HKEY key = nullptr;
   if (!OpenSettingsKey(&key)) return;
   const LSTATUS status = SetDword(key, name, value);
-  if (status != ERROR_SUCCESS) {
-    char reason[1024] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   static_cast<DWORD>(status), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reason,
-                   sizeof(reason), nullptr);
-    MessageBoxA(nullptr, reason, "Error saving to the registry", MB_OK | MB_ICONWARNING);
-  }
+  if (status != ERROR_SUCCESS) ShowRegistryFailure(status);
   RegCloseKey(key);
+}
+
+void ShowRegistryFailure(long status) {
+  char reason[1024] = {};
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(status),
+                 MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reason, sizeof(reason), nullptr);
+  MessageBoxA(nullptr, reason, "Error saving to the registry", MB_OK | MB_ICONWARNING);
 }

@@ -34,3 +34,6 @@ std::uint32_t ReadPortSetting(const char* name);
 
 // Stores value under name; a failure shows the system's reason in a box.
 void WritePortSetting(const char* name, std::uint32_t value);
+
+// The box that tells why the registry refused a write.
+void ShowRegistryFailure(long status);

@@ -13,7 +13,9 @@
 
 #include "app/atomic_bytes.h"
 #include "announce/mode_switch.h"
+#include "announce/strip_use.h"
 #include "app/port_settings.h"
+#include "app/speech_options.h"
 #include "midi/input_port.h"
 #include "midi/output_port.h"
 #include "names/custom_names.h"
@@ -56,6 +58,14 @@ class SurfaceBridge {
   // One short message from the DAW, already forwarded to the surface:
   // mirrored, then what it changed is spoken (announce/daw_announcements.cpp).
   void DecodeDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  // An LCD write from the DAW, already forwarded: stored, and with "Speak
+  // values the DAW shows" the new text of a strip in use is spoken.
+  void AnnounceLcdWrite(const std::uint8_t* message, std::uint32_t length);
+  // From the surface's callback: a use of a strip's control, for the above.
+  void NoteStripUse(const MidiShortMessage& message);
+  // The speech options in force from now on (app/speech_options.cpp reads
+  // and stores them).
+  void ApplySpeechOptions(const SpeechOptions& options);
 
   // Mirroring of what the DAW sends (surface/); nothing here speaks.
   DawChange MirrorDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
@@ -109,6 +119,9 @@ class SurfaceBridge {
   AtomicBytes<kLedCount> ledStates;
   std::unique_ptr<AssignLabelNode> assignLabels;
   ModeSwitch modeSwitch;
+  StripUse stripUse;
+  std::atomic<bool> speakChangesOnly{false};
+  std::atomic<bool> speakValues{false};
   AtomicBytes<kTimecodeDigits> timecodeDigits;
   AtomicBytes<kAssignDigits> assignDigits;
 
@@ -129,6 +142,7 @@ class SurfaceBridge {
   // Speaks an LED change the DAW sent, for the LEDs whose changes are
   // spoken.
   void AnnounceLed(std::uint8_t note, LedState state);
+  void SayAssignment() const;
   // The column text of a turned V-Pot's strip, cutting off what is said.
   void SayVPotColumn(std::uint8_t controller) const;
   // Carries out one row's reaction to a note from the surface.

@@ -94,6 +94,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
   ShowWindow(window, show);
   UpdateWindow(window);
 
+  theBridge->ApplySpeechOptions(LoadSpeechOptions());
   theBridge->LoadPortSettings();
   OpenStoredPorts(*theBridge);
 

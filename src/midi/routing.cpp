@@ -40,7 +40,7 @@ void SurfaceBridge::OnLongData(InputPort& port, UINT message, DWORD_PTR param1, 
   }
   // The surface has the message (or it is on its way) before the mirror
   // changes.
-  if (fromDaw && begins && ends) UpdateLcd(bytes, recorded);
+  if (fromDaw && begins && ends) AnnounceLcdWrite(bytes, recorded);
   port.Requeue(*header);
 }
 
@@ -125,6 +125,8 @@ void SurfaceBridge::ForwardFromSurface(const MidiShortMessage& received) {
   // Read after the mode switch: the press that turns ID mode on is handled
   // in ID mode, the one that turns it off in active mode. What an event
   // makes spoken follows what it forwards.
+  // Only what reaches the DAW makes it answer: in ID mode, only the V-Pots.
+  if (!InIdMode() || received.status == kControlChange) NoteStripUse(received);
   if (InIdMode()) {
     if (gesture.releaseModeKey) SendToDaw(MidiShortMessage(kNoteOn, ModeSwitch::kModeKey, kReleased));
     if (gesture.switched) SayMode();

@@ -280,7 +280,10 @@ void SpeechOutput::Request(SpeechRequest&& request) const {
   }
 }
 
+void SpeechOutput::SkipEmptyTexts(bool skip) { skipEmptyTexts.store(skip, std::memory_order_relaxed); }
+
 void SpeechOutput::Say(Utterance utterance) const {
+  if (skipEmptyTexts.load(std::memory_order_relaxed)) utterance = utterance.WithoutEmptyTexts();
   if (utterance.Count() == 0) return;
   SpeechRequest request;
   request.kind = RequestKind::Say;

@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "speech/utterance.h"
@@ -44,6 +45,9 @@ class SpeechOutput {
   void Say(Utterance utterance) const;
   void Say(const std::string& text, bool interrupt) const;
   void Say(const std::string& text) const { Say(text, false); }
+  // From now on, empty texts are left out of what is said (an utterance of
+  // nothing but empty texts is not said at all).
+  void SkipEmptyTexts(bool skip);
   // Something the program itself must tell the user: never dropped.
   void Report(const std::string& text) const;
   // Runs a JAWS script (after cutting off JAWS's speech); nothing for any
@@ -59,4 +63,5 @@ class SpeechOutput {
 
   Worker* worker;
   DWORD ownerThread;
+  std::atomic<bool> skipEmptyTexts{false};
 };

@@ -49,6 +49,16 @@ class Utterance {
     return *this;
   }
 
+  // The same utterance with its empty texts left out.
+  Utterance WithoutEmptyTexts() const {
+    Utterance kept = *this;
+    kept.count = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!texts[i].empty()) kept.texts[kept.count++] = texts[i];
+    }
+    return kept;
+  }
+
   std::size_t Count() const { return count; }
   const std::string& Text(std::size_t i) const { return texts[i]; }
   bool Interrupts() const { return interrupt; }

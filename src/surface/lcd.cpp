@@ -38,6 +38,19 @@ void SurfaceBridge::UpdateLcd(const std::uint8_t* message, std::uint32_t length)
   lcdRows.StoreRange(first, message + kLcdTextIndex, std::min(textLength, kLcdSize - first));
 }
 
+bool LcdWriteTouchesColumn(const std::uint8_t* message, std::uint32_t length, int column) {
+  const int offset = LcdWriteOffset(message, length);
+  if (offset < 0 || column < 1 || column > kStrips) return false;
+  const std::size_t first = static_cast<std::size_t>(offset);
+  const std::size_t end = first + (length - 1 - kLcdTextIndex);
+  const std::size_t base = static_cast<std::size_t>(column - 1) * kLcdColumnWidth;
+  for (std::size_t row = 0; row < kLcdRows; ++row) {
+    const std::size_t columnFirst = row * kLcdRowLength + base;
+    if (first < columnFirst + kLcdColumnWidth && columnFirst < end) return true;
+  }
+  return false;
+}
+
 std::string SurfaceBridge::ColumnText(int column) const {
   if (column < 1 || column > kStrips) {
     speech.ShowBox("Invalid column number", "Error!", MB_OK | MB_ICONWARNING);

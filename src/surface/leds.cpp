@@ -27,6 +27,7 @@ DawChange SurfaceBridge::MirrorDawMessage(std::uint8_t status, std::uint8_t data
   if (status == kControlChange) return UpdateSegmentDigit(data1, data2);
   // A note number outside 0..127 is no MIDI note; it has no LED.
   if (status != kNoteOn || data1 >= kLedCount) return DawChange::Nothing;
+  const bool repeated = ledStates.Load(data1) == data2;
   ledStates.Store(data1, data2);
-  return DawChange::Led;
+  return repeated ? DawChange::LedRepeated : DawChange::Led;
 }

@@ -8,9 +8,11 @@
 // announcing side knows what to speak without decoding the message again.
 enum class DawChange : std::uint8_t {
   Nothing,
-  Led,              // the LED of note data1 now holds data2
+  Led,                       // the LED of note data1 now holds data2
+  LedRepeated,               // the same, which it held already
   TimecodeDigit,
   AssignmentDigit,
+  AssignmentDigitRepeated,   // a character the display showed already
 };
 
 // " off", " flashing", " lit", or " unknown " for any other value.

@@ -125,6 +125,12 @@ constexpr std::uint8_t kSmpteLed = 0x71;
 constexpr std::uint8_t kBeatsLed = 0x72;
 constexpr std::uint8_t kRudeSoloLed = 0x73;
 
+// --- Faders -----------------------------------------------------------------
+
+// A fader's position travels as pitch bend, one MIDI channel per strip.
+constexpr std::uint8_t kFader1 = 0xE0;
+constexpr std::uint8_t kFader8 = LastOfStrips(kFader1);
+
 // --- Controllers ------------------------------------------------------------
 
 // The V-Pots: the value says the direction and speed of a turn.

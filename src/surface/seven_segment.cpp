@@ -48,8 +48,10 @@ std::string SegmentCharText(std::uint8_t code) {
 
 DawChange SurfaceBridge::UpdateSegmentDigit(std::uint8_t controller, std::uint8_t value) {
   if (controller == kAssignmentHigh || controller == kAssignmentLow) {
-    assignDigits.Store(controller == kAssignmentHigh ? 0 : 1, value);
-    return DawChange::AssignmentDigit;
+    const std::size_t position = controller == kAssignmentHigh ? 0 : 1;
+    const bool repeated = assignDigits.Load(position) == value;
+    assignDigits.Store(position, value);
+    return repeated ? DawChange::AssignmentDigitRepeated : DawChange::AssignmentDigit;
   }
   if (controller >= kTimecodeDigit1 && controller <= kTimecodeDigit10) {
     timecodeDigits.Store(controller - kTimecodeDigit1, value);

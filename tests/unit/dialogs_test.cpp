@@ -188,6 +188,34 @@ TEST(DialogTemplateTest, TheAboutBoxClosesWithAnOkButtonOfIdOne) {
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Version 1.0.0"), texts.end());
 }
 
+// Standard check boxes with their own mnemonics, then OK and Cancel, in tab
+// order, so a screen reader names each and says whether it is checked.
+TEST(DialogTemplateTest, TheSpeechOptionsAreTwoCheckBoxesThenOkAndCancel) {
+  const standin::DialogTemplate form = DialogTemplateOf(IDD_SPEECH_OPTIONS);
+  EXPECT_EQ(form.title, "Speech options");
+  EXPECT_EQ(form.style, DialogTemplateOf(kDawSetup.resource).style);
+  constexpr DWORD kAutoCheckBox = 0x00000003;  // BS_AUTOCHECKBOX
+  struct Expected {
+    int id;
+    const char* text;
+    DWORD type;
+  };
+  const Expected expected[] = {{IDC_SPEAK_CHANGES, "Speak only &changes", kAutoCheckBox},
+                               {IDC_SPEAK_VALUES, "Speak &values the DAW shows", kAutoCheckBox},
+                               {IDOK, "OK", kDefPushButton},
+                               {IDCANCEL, "Cancel", 0}};
+  ASSERT_EQ(form.items.size(), std::size(expected));
+  for (std::size_t i = 0; i < form.items.size(); ++i) {
+    const standin::DialogItem& item = form.items[i];
+    EXPECT_EQ(item.id, expected[i].id) << i;
+    EXPECT_EQ(item.className, "Button") << i;
+    EXPECT_EQ(item.text, expected[i].text) << i;
+    EXPECT_EQ(item.style & (kButtonType | kTabStop), expected[i].type | kTabStop) << i;
+    EXPECT_LE(item.x + item.cx, form.cx) << "control " << item.id << " leaves the dialog";
+    EXPECT_LE(item.y + item.cy, form.cy) << "control " << item.id << " leaves the dialog";
+  }
+}
+
 using SetupDialogTest = RunningProgram;
 
 TEST_F(SetupDialogTest, ASetupCommandQueuedBehindFileExitDoesNothing) {

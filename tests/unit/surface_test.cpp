@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/surface_bridge.h"
@@ -55,6 +56,30 @@ TEST(LcdWriteOffsetTest, RecognisesOnlyLcdWritesWithAnOffsetByte) {
   for (const Case& c : cases) {
     const std::vector<std::uint8_t> message = Bytes(c.message);
     EXPECT_EQ(LcdWriteOffset(message.data(), static_cast<std::uint32_t>(message.size())), c.offset) << c.message;
+  }
+}
+
+TEST(LcdWriteTouchesColumnTest, AWriteTouchesTheColumnsOfThePositionsItStores) {
+  struct Case {
+    const char* message;
+    std::vector<int> columns;
+  };
+  const Case cases[] = {
+      {"F0 00 00 66 14 12 00 41 42 43 44 45 46 47 F7", {1}},           // strip 1's name
+      {"F0 00 00 66 14 12 38 41 42 43 44 45 46 47 F7", {1}},           // strip 1's value
+      {"F0 00 00 66 14 12 06 41 42 F7", {1, 2}},                       // across a column's edge
+      {"F0 00 00 66 14 12 36 41 42 43 F7", {8, 1}},                    // from the upper row into the lower
+      {"F0 00 00 66 14 12 31 41 F7", {8}},
+      {"F0 00 00 66 14 12 38 F7", {}},                                 // an empty text stores nothing
+      {"F0 00 00 66 14 13 00 41 F7", {}},                              // no LCD write
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::uint8_t> message = Bytes(c.message);
+    for (int column = 1; column <= kStrips; ++column) {
+      const bool wanted = std::find(c.columns.begin(), c.columns.end(), column) != c.columns.end();
+      EXPECT_EQ(LcdWriteTouchesColumn(message.data(), static_cast<std::uint32_t>(message.size()), column), wanted)
+          << c.message << " column " << column;
+    }
   }
 }
 

@@ -1,0 +1,28 @@
+// The two speech options, kept per user in the registry as REG_DWORD 0 or 1
+// under SOFTWARE\Velbrook\Tallyvox\Options, and the dialog that sets them.
+// Both off (the default, and what a missing value reads as) speaks exactly
+// as the program always has.
+#pragma once
+
+#include <windows.h>
+
+struct SpeechOptions {
+  // An LED or assignment-display message that changes nothing is not
+  // spoken, and an empty text is never handed to a reader.
+  bool speakChangesOnly = false;
+  // The DAW's new text for a strip whose control is in use is spoken.
+  bool speakValues = false;
+};
+
+constexpr const char* kSpeechOptionsKey = "SOFTWARE\\Velbrook\\Tallyvox\\Options";
+constexpr const char* kSpeakChangesOnly = "SpeakChangesOnly";
+constexpr const char* kSpeakValues = "SpeakValues";
+
+// Reads both values; nothing is written.
+SpeechOptions LoadSpeechOptions();
+// Writes both values; a failure shows the system's reason in a box.
+void StoreSpeechOptions(const SpeechOptions& options);
+
+// "Speech options": two check boxes, OK and Cancel. OK stores the choice and
+// puts it to use at once.
+INT_PTR CALLBACK SpeechOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
