@@ -208,10 +208,22 @@ std::string ReadAll(const char* path, bool* ok) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: tvx-sim [--times] SCENARIO\n"
+    "Runs the program on the host stand-in for Windows, driven by the scenario\n"
+    "file, and prints its trace: every port opened and closed, every MIDI message\n"
+    "sent, everything spoken, every box and dialog. --times puts the microseconds\n"
+    "since start before each line. The scenario language and the trace lines are\n"
+    "described in tests/scenarios/README.md.\n";
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   const bool times = argc == 3 && std::string(argv[1]) == "--times";
   if (argc != 2 && !times) {
-    std::fprintf(stderr, "usage: tvx-sim [--times] SCENARIO\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const char* path = argv[argc - 1];

@@ -401,6 +401,14 @@ void NotePress(HWND window, int id) {
   LeaveCriticalSection(&traceLock);
 }
 
+bool IsAutoCheckBox(HWND control) {
+  if (control == nullptr) return false;
+  char windowClass[16] = {};
+  GetClassNameA(control, windowClass, sizeof windowClass);
+  return lstrcmpiA(windowClass, "Button") == 0 &&
+         (GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX;
+}
+
 // One look at the program's windows: dialogs that opened or closed are
 // traced. (Its message boxes are traced by the hook DLL.)
 void Scan() {
@@ -806,8 +814,18 @@ int main(int argc, char** argv) {
     } else if (name == "press") {
       if (HWND dialog = CurrentDialog()) {
         const int id = std::atoi(args[0].c_str());
-        NotePress(dialog, id);
-        SendNotifyMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0);
+        HWND control = GetDlgItem(dialog, id);
+        if (IsAutoCheckBox(control)) {
+          // As a click does: the mark changes, then the dialog hears of it.
+          DWORD_PTR result = 0;
+          const LRESULT checked = SendMessageA(control, BM_GETCHECK, 0, 0);
+          SendMessageTimeoutA(control, BM_SETCHECK, checked == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0,
+                              SMTO_NORMAL, kCommandTimeoutMs, &result);
+          SendNotifyMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+        } else {
+          NotePress(dialog, id);
+          SendNotifyMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0);
+        }
       }
       Settle(true);
     } else if (name == "close") {
