@@ -55,27 +55,38 @@ std::vector<std::string> SystemErrorTexts();
 void Reset();
 
 // --- MIDI devices ----------------------------------------------------------
-// Devices of each kind are numbered from 0 in the order added. A busy device
-// fails to open with MMSYSERR_ALLOCATED. A din device carries 31,250 bits a
-// second: an output finishes a long message (MHDR_DONE, MOM_DONE) 320 µs
-// per byte after it finished the one before, and an input's bytes arrive no
-// faster. Short messages go out at once on every device.
-void AddMidiIn(const std::string& name, bool busy = false, bool din = false);
-void AddMidiOut(const std::string& name, bool busy = false, bool din = false);
+// Devices of each kind are numbered from 0 in the order they are listed. A
+// busy device fails to open with MMSYSERR_ALLOCATED. A din device carries
+// 31,250 bits a second: an output finishes a long message (MHDR_DONE,
+// MOM_DONE) 320 µs per byte after it finished the one before, and an
+// input's bytes arrive no faster. Short messages go out at once on every
+// device. An absent device is known but in no list until Plug.
+void AddMidiIn(const std::string& name, bool busy = false, bool din = false, bool absent = false);
+void AddMidiOut(const std::string& name, bool busy = false, bool din = false, bool absent = false);
 // The device NAME (input, output or both) is gone from now on: it delivers
 // nothing more, and every call on its ports answers MMSYSERR_NODRIVER except
 // midiInClose, which answers MIDIERR_STILLPLAYING while a buffer is queued
-// (forever: the reset returns none). Opening it fails with MMSYSERR_NODRIVER.
-// What an unplugged output holds never finishes and is not waited for.
-void Unplug(const std::string& name);
-// The next count calls of function on an open port fail with code and have
-// no effect: "midiOutShortMsg", "midiOutLongMsg", "midiOutPrepareHeader" (on
-// an output) or "midiInAddBuffer" (on an input). A call on a closed or
-// unplugged port answers as it would without this.
+// (forever: the reset returns none). It leaves its kind's list (the devices
+// after it move down one number), and every top-level window of the program
+// is sent WM_DEVICECHANGE with DBT_DEVNODES_CHANGED. What an unplugged
+// output holds never finishes and is not waited for. False when no device of
+// that name was listed; nothing is sent then.
+bool Unplug(const std::string& name);
+// The device NAME is plugged in (again): a new device at the end of each
+// list of a kind the scenario knows it as, then WM_DEVICECHANGE as above.
+// Ports opened on it before it was unplugged stay dead. False when it was
+// listed already.
+bool Plug(const std::string& name);
+// The next count calls of function fail with code and have no effect:
+// "midiOutShortMsg", "midiOutLongMsg", "midiOutPrepareHeader" (on an open
+// output), "midiInAddBuffer", "midiInStart" (on an open input),
+// "midiInOpen" or "midiOutOpen" (on a listed device that is free). A call
+// on a closed or unplugged port answers as it would without this.
 void FailMidiCalls(const std::string& function, int count, MMRESULT code);
 // The device an open input handle belongs to; empty when not open.
 std::string MidiInName(HMIDIIN handle);
-// The open input handle on the device NAME, or null.
+// The open input handle on the device NAME, one on a device still plugged
+// in first; or null.
 HMIDIIN OpenMidiIn(const std::string& name);
 // Delivers bytes to an open input as its device would: one system-exclusive
 // transmission when they begin with F0, otherwise one short message (missing
@@ -112,6 +123,10 @@ std::size_t OpenPortCount();
 void SetOutputHoldsLongMessages(bool hold);
 void CompletePendingOutput();
 
+// --- Timers -------------------------------------------------------------------
+// Window timers (SetTimer) running now.
+std::size_t RunningTimerCount();
+
 // --- Code pages -------------------------------------------------------------
 // The system's ANSI code page (CP_ACP, GetACP), 1252 by default; the thread's
 // (CP_THREAD_ACP) follows it unless set on its own (0 follows again). Known:
@@ -134,6 +149,14 @@ void SetRegistryUnavailable(bool unavailable);
 void SetRegistryWriteFails(bool fails);
 // Whether the value exists; its DWORD (raw bytes, low byte first) in *value.
 bool RegistryDword(const std::string& name, DWORD* value);
+// A value under the program's other key SOFTWARE\Velbrook\Tallyvox\KEY
+// (KEY one word, such as "Devices"); a REG_SZ's bytes end with its zero.
+// Writes there are traced as `setting KEY "VALUE" N` or `setting KEY
+// "VALUE" "TEXT"`.
+void SetSetting(const std::string& key, const std::string& name, DWORD type, const std::vector<std::uint8_t>& bytes);
+// The text of a REG_SZ value there, up to its first zero; false when there
+// is no such value.
+bool SettingText(const std::string& key, const std::string& name, std::string* text);
 
 // --- Screen readers ---------------------------------------------------------
 struct Readers {

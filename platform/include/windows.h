@@ -233,6 +233,9 @@ typedef WORD ATOM;
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
+#define WM_TIMER 0x0113
+#define WM_DEVICECHANGE 0x0219
+#define WM_APP 0x8000
 #define SC_CLOSE 0xF060
 
 // List boxes and buttons.
@@ -292,6 +295,11 @@ BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 HWND FindWindowA(LPCSTR className, LPCSTR title);
+// A timer of the window: WM_TIMER with the id is posted every elapse
+// milliseconds until KillTimer or the window's end. No timer procedures.
+typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure);
+BOOL KillTimer(HWND window, UINT_PTR id);
 
 // The screen's device context, only for asking its resolution (96 dots an
 // inch here, as at 100 % scaling).

@@ -66,6 +66,9 @@ void ScanWinmm(IdleScan& scan);
 void ScanUser32(IdleScan& scan);
 // Message boxes standing on threads without a mark.
 extern std::atomic<int> unmarkedBoxes;
+// Sends WM_DEVICECHANGE with DBT_DEVNODES_CHANGED to every top-level window
+// of the program, as Windows does when a device comes or goes.
+void SendDeviceChange();
 
 // The knob of `reader-delay`: a screen reader's or speech server's call
 // takes this long.

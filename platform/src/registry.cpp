@@ -18,8 +18,10 @@ struct StandInKey {
 
 namespace {
 
-// The simulator's "registry" command speaks of the program's key.
+// The simulator's "registry" command speaks of the program's key; its
+// "setting" command of the other keys under the program's own.
 const char* const kProgramKey = "SOFTWARE\\Velbrook\\Tallyvox\\MCU";
+const char* const kSettingsRoot = "SOFTWARE\\Velbrook\\Tallyvox\\";
 
 struct Value {
   std::string name;  // as first written
@@ -40,6 +42,35 @@ std::string Folded(const std::string& text) {
   std::transform(folded.begin(), folded.end(), folded.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return folded;
+}
+
+// The word after the settings root when path is one of the program's
+// other keys; empty otherwise.
+std::string SettingsKeyOf(const std::string& path) {
+  const std::string root = Folded(kSettingsRoot);
+  const std::string folded = Folded(path);
+  if (folded.compare(0, root.size(), root) != 0 || folded == Folded(kProgramKey)) return std::string();
+  const std::string word = path.substr(root.size());
+  return word.find('\\') == std::string::npos ? word : std::string();
+}
+
+// The trace line of a value written: `registry` under the program's key,
+// `setting` under its other keys; empty for anything else.
+std::string WriteLine(const std::string& path, const std::string& name, DWORD type, const BYTE* data, DWORD size) {
+  std::string value;
+  if (type == REG_DWORD && size == 4) {
+    DWORD number = 0;
+    std::memcpy(&number, data, 4);
+    value = std::to_string(number);
+  } else if (type == REG_SZ) {
+    value = standin::Quote(std::string(reinterpret_cast<const char*>(data), std::find(data, data + size, 0) - data));
+  }
+  if (value.empty()) return std::string();
+  if (Folded(path) == Folded(kProgramKey)) {
+    return type == REG_DWORD ? "registry " + standin::Quote(name) + " " + value : std::string();
+  }
+  const std::string key = SettingsKeyOf(path);
+  return key.empty() ? std::string() : "setting " + key + " " + standin::Quote(name) + " " + value;
 }
 
 bool ValidKey(HKEY key) {
@@ -77,6 +108,22 @@ void SetRegistryUnavailable(bool value) {
 void SetRegistryWriteFails(bool value) {
   std::lock_guard<std::mutex> lock(registryMutex);
   writeFails = value;
+}
+
+void SetSetting(const std::string& key, const std::string& name, DWORD type, const std::vector<std::uint8_t>& bytes) {
+  std::lock_guard<std::mutex> lock(registryMutex);
+  StoreValue(kSettingsRoot + key, name, type, bytes);
+}
+
+bool SettingText(const std::string& key, const std::string& name, std::string* text) {
+  std::lock_guard<std::mutex> lock(registryMutex);
+  const auto found = keys.find(Folded(kSettingsRoot + key));
+  if (found == keys.end()) return false;
+  const auto value = found->second.find(Folded(name));
+  if (value == found->second.end() || value->second.type != REG_SZ) return false;
+  const std::vector<std::uint8_t>& bytes = value->second.bytes;
+  text->assign(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
+  return true;
 }
 
 bool RegistryDword(const std::string& name, DWORD* result) {
@@ -167,11 +214,7 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const 
     if (writeFails) return ERROR_ACCESS_DENIED;
     const std::string valueName = name != nullptr ? name : "";
     StoreValue(key->path, valueName, type, std::vector<std::uint8_t>(data, data + size));
-    if (type == REG_DWORD && size == 4) {
-      DWORD value = 0;
-      std::memcpy(&value, data, 4);
-      line = "registry " + standin::Quote(valueName) + " " + std::to_string(value);
-    }
+    if (standin::TraceEnabled()) line = WriteLine(key->path, valueName, type, data, size);
   }
   if (!line.empty()) standin::Trace(line);
   return ERROR_SUCCESS;

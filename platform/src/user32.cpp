@@ -1,10 +1,19 @@
 // user32: window classes, windows, the user-interface thread's message queue
 // and loop, message boxes, modal dialogs with their list boxes and buttons,
-// the keyboard focus, and the top-level windows of the screen readers.
+// the keyboard focus, timers, and the top-level windows of the screen
+// readers.
+//
+// A message sent from another thread (WM_DEVICECHANGE, which Windows sends
+// to every top-level window) waits until the user-interface thread takes
+// messages: in its loop, a dialog's, or a message box it stands in. It is
+// handled there before anything posted, and not while the thread waits for
+// something else.
 #include <windows.h>
 #include <commctrl.h>
+#include <dbt.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -12,6 +21,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "internal.h"
@@ -44,6 +55,11 @@ std::condition_variable userChanged;
 std::map<std::string, WNDCLASSEXA> classes;
 std::vector<std::unique_ptr<StandInWindow>> windows;
 std::deque<MSG> queue;
+// Messages other threads sent, waiting for the user-interface thread to
+// take messages; sentCount grows with each, so a box standing on that
+// thread can tell that one came.
+std::deque<MSG> sent;
+std::atomic<std::uint64_t> sentCount{0};
 bool waitingForMessage = false;
 bool programEnded = false;
 bool registrationFails = false;
@@ -65,6 +81,16 @@ std::mutex boxesMutex;
 std::condition_variable boxAnswered;
 std::deque<StandingBox*> standingBoxes;
 bool boxesHeld = false;
+
+}  // namespace
+
+namespace standin {
+namespace detail {
+extern std::atomic<ThreadMark*> uiMark;
+}  // namespace detail
+}  // namespace standin
+
+namespace {
 
 constexpr const char* kDialogClass = "#32770";
 constexpr DWORD kTabStop = 0x00010000L;    // WS_TABSTOP
@@ -314,8 +340,27 @@ INT_PTR RunModalLoop(HWND dialog) {
   return result;
 }
 
+// Handles the messages sent to the user-interface thread, in the order
+// they came. A thread that stands in a box (boxMark) counts as busy from
+// taking each until it is handled.
+void DeliverSentMessages(standin::detail::ThreadMark* boxMark) {
+  for (;;) {
+    MSG message = {};
+    {
+      std::lock_guard<std::mutex> lock(userMutex);
+      if (sent.empty()) return;
+      message = sent.front();
+      sent.pop_front();
+      if (boxMark != nullptr) boxMark->boxes.fetch_sub(1, std::memory_order_release);
+    }
+    SendMessageA(message.hwnd, message.message, message.wParam, message.lParam);
+    if (boxMark != nullptr) boxMark->boxes.fetch_add(1, std::memory_order_release);
+  }
+}
+
 // A held box keeps its thread here until the simulator answers it; the thread
-// counts as idle meanwhile.
+// counts as idle meanwhile. On the user-interface thread the box takes sent
+// messages, as a message box's own loop does.
 void StandWhileHeld() {
   std::unique_lock<std::mutex> lock(boxesMutex);
   if (!boxesHeld) return;
@@ -327,7 +372,64 @@ void StandWhileHeld() {
     standin::detail::unmarkedBoxes.fetch_add(1, std::memory_order_release);
   }
   standingBoxes.push_back(&box);
-  boxAnswered.wait(lock, [&] { return box.answered; });
+  const bool takesSent = box.mark != nullptr && box.mark == standin::detail::uiMark.load(std::memory_order_acquire);
+  std::uint64_t seen = sentCount.load(std::memory_order_acquire);
+  while (!box.answered) {
+    if (takesSent) {
+      lock.unlock();
+      DeliverSentMessages(box.mark);
+      lock.lock();
+    }
+    boxAnswered.wait(lock, [&] { return box.answered || (takesSent && sentCount.load() != seen); });
+    seen = sentCount.load(std::memory_order_acquire);
+  }
+}
+
+// Timers: each has a thread that posts WM_TIMER to its window every
+// elapse milliseconds, in real time, until it is killed.
+struct Timer {
+  HWND window = nullptr;
+  UINT_PTR id = 0;
+  std::chrono::milliseconds elapse{0};
+  std::mutex mutex;
+  std::condition_variable killed;
+  bool stopping = false;
+  std::thread ticker;
+};
+std::mutex timersMutex;
+std::vector<std::unique_ptr<Timer>> timers;
+
+void Tick(Timer* timer) {
+  std::unique_lock<std::mutex> lock(timer->mutex);
+  for (;;) {
+    if (timer->killed.wait_for(lock, timer->elapse, [&] { return timer->stopping; })) return;
+    standin::PostToWindow(timer->window, WM_TIMER, timer->id, 0);
+  }
+}
+
+// Takes the timers that match out of the list and ends their threads.
+template <class Matches>
+void KillTimers(Matches matches) {
+  std::vector<std::unique_ptr<Timer>> ended;
+  {
+    std::lock_guard<std::mutex> lock(timersMutex);
+    for (auto timer = timers.begin(); timer != timers.end();) {
+      if (!matches(**timer)) {
+        ++timer;
+        continue;
+      }
+      ended.push_back(std::move(*timer));
+      timer = timers.erase(timer);
+    }
+  }
+  for (auto& timer : ended) {
+    {
+      std::lock_guard<std::mutex> lock(timer->mutex);
+      timer->stopping = true;
+    }
+    timer->killed.notify_all();
+    timer->ticker.join();
+  }
 }
 
 }  // namespace
@@ -403,6 +505,11 @@ void SetDialogCreationFails(bool fails) {
   dialogCreationFails = fails;
 }
 
+std::size_t RunningTimerCount() {
+  std::lock_guard<std::mutex> lock(timersMutex);
+  return timers.size();
+}
+
 HWND OpenDialog() {
   std::lock_guard<std::mutex> lock(userMutex);
   for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
@@ -471,27 +578,50 @@ std::atomic<ThreadMark*> uiMark{nullptr};
 void ScanUser32(IdleScan& scan) {
   const std::uint64_t token = posted.load(std::memory_order_acquire);
   // Marked, the user-interface thread is also idle while it waits with no
-  // time limit for a thread of the program's own (which then works, or
-  // stands in a box).
+  // time limit for a thread of the program's own (which then works), or
+  // stands in a box; in a box it still has the messages sent to it to take.
   std::uint64_t waitToken = 0;
   const ThreadMark* mark = uiMark.load(std::memory_order_acquire);
   const bool waiting = mark != nullptr && mark->Idle(&waitToken);
+  const bool inBox = mark != nullptr && mark->boxes.load(std::memory_order_acquire) > 0;
   std::lock_guard<std::mutex> lock(userMutex);
-  const bool idle = programEnded || (waitingForMessage && queue.empty()) ||
-                    unmarkedBoxes.load(std::memory_order_acquire) > 0 || waiting;
+  const bool taking = (waitingForMessage && queue.empty()) || inBox;
+  const bool idle = programEnded || unmarkedBoxes.load(std::memory_order_acquire) > 0 ||
+                    (waiting && !inBox) || (taking && sent.empty());
   scan.Add(idle, token);
   scan.Add(true, waitToken);
+}
+
+void SendDeviceChange() {
+  {
+    std::lock_guard<std::mutex> lock(userMutex);
+    for (const auto& window : windows) {
+      if (!window->alive || !window->program || window->parent != nullptr) continue;
+      MSG message = {};
+      message.hwnd = window.get();
+      message.message = WM_DEVICECHANGE;
+      message.wParam = DBT_DEVNODES_CHANGED;
+      sent.push_back(message);
+      posted.fetch_add(1, std::memory_order_release);
+      sentCount.fetch_add(1, std::memory_order_release);
+    }
+    userChanged.notify_all();
+  }
+  std::lock_guard<std::mutex> lock(boxesMutex);
+  boxAnswered.notify_all();
 }
 
 void ResetUser32() {
   while (AnswerBox()) {
   }
+  KillTimers([](const Timer&) { return true; });
   uiMark.store(nullptr, std::memory_order_release);
   SetBoxesHeld(false);
   std::lock_guard<std::mutex> lock(userMutex);
   classes.clear();
   windows.clear();
   queue.clear();
+  sent.clear();
   waitingForMessage = false;
   programEnded = false;
   registrationFails = false;
@@ -579,11 +709,13 @@ BOOL ShowWindow(HWND window, int show) {
 
 BOOL UpdateWindow(HWND window) { return ProcedureOf(window) != nullptr ? TRUE : FALSE; }
 
-// Owned dialogs go first; a dialog's controls after the dialog itself.
+// Owned dialogs go first; a dialog's controls after the dialog itself. The
+// window's timers end with it.
 BOOL DestroyWindow(HWND window) {
   WNDPROC procedure = ProcedureOf(window);
   if (procedure == nullptr) return FALSE;
   for (HWND owned : Dependents(window, &StandInWindow::owner)) DestroyWindow(owned);
+  KillTimers([window](const Timer& timer) { return timer.window == window; });
   procedure(window, WM_DESTROY, 0, 0);
   for (HWND control : Dependents(window, &StandInWindow::parent)) DestroyWindow(control);
   std::lock_guard<std::mutex> lock(userMutex);
@@ -626,7 +758,15 @@ BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
   (void)filterMin;
   (void)filterMax;
   std::unique_lock<std::mutex> lock(userMutex);
-  while (queue.empty()) {
+  for (;;) {
+    if (!sent.empty()) {
+      waitingForMessage = false;
+      lock.unlock();
+      DeliverSentMessages(nullptr);
+      lock.lock();
+      continue;
+    }
+    if (!queue.empty()) break;
     waitingForMessage = true;
     userChanged.notify_all();
     userChanged.wait(lock);
@@ -644,6 +784,30 @@ BOOL TranslateMessage(const MSG* msg) {
 
 LRESULT DispatchMessageA(const MSG* msg) {
   return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure) {
+  if (ProcedureOf(window) == nullptr || procedure != nullptr || id == 0) return 0;
+  // Setting a timer again starts it afresh.
+  KillTimers([window, id](const Timer& timer) { return timer.window == window && timer.id == id; });
+  auto timer = std::make_unique<Timer>();
+  timer->window = window;
+  timer->id = id;
+  timer->elapse = std::chrono::milliseconds(elapse < 10 ? 10 : elapse);
+  timer->ticker = std::thread(Tick, timer.get());
+  std::lock_guard<std::mutex> lock(timersMutex);
+  timers.push_back(std::move(timer));
+  return id;
+}
+
+BOOL KillTimer(HWND window, UINT_PTR id) {
+  bool found = false;
+  KillTimers([&](const Timer& timer) {
+    const bool match = timer.window == window && timer.id == id;
+    found = found || match;
+    return match;
+  });
+  return found ? TRUE : FALSE;
 }
 
 HWND FindWindowA(LPCSTR className, LPCSTR title) {

@@ -19,7 +19,10 @@
 // done 320 µs per byte after the previous one, and an input's bytes arrive
 // no faster. An unplugged device delivers nothing and answers every call
 // with MMSYSERR_NODRIVER, except midiInClose, which answers
-// MIDIERR_STILLPLAYING while a buffer is queued.
+// MIDIERR_STILLPLAYING while a buffer is queued. It also leaves its kind's
+// list, so the devices after it move down one number, as Windows numbers
+// them; plugged in again, it is a new device at the end of the list, and
+// ports still open on the old one stay dead.
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -136,10 +139,21 @@ StandInMidiOut outPool[kPortSlots];
 std::atomic<std::size_t> inUsed{0};
 std::atomic<std::size_t> outUsed{0};
 
-// The device lists: added before start, read when ports open and close.
+// The device lists, in the order of their numbers, read when ports open
+// and close. A device that leaves its list is kept in gone, since ports
+// opened on it still refer to it. Known is every device the scenario knows,
+// plugged in or not, so that plugging one in again makes it as it was.
+struct KnownDevice {
+  std::string name;
+  bool input;
+  bool busy;
+  bool din;
+};
 std::mutex devicesMutex;
 std::vector<std::unique_ptr<Device>> inputs;
 std::vector<std::unique_ptr<Device>> outputs;
+std::vector<std::unique_ptr<Device>> gone;
+std::vector<KnownDevice> known;
 std::atomic<bool> outputHoldsLongMessages{false};
 
 // Calls made to fail by FailMidiCalls: how many more, and with what.
@@ -148,7 +162,8 @@ struct Failure {
   std::atomic<int> remaining{0};
   std::atomic<MMRESULT> code{MMSYSERR_ERROR};
 };
-Failure failures[] = {{"midiOutShortMsg"}, {"midiOutLongMsg"}, {"midiOutPrepareHeader"}, {"midiInAddBuffer"}};
+Failure failures[] = {{"midiOutShortMsg"}, {"midiOutLongMsg"}, {"midiOutPrepareHeader"}, {"midiInAddBuffer"},
+                      {"midiInOpen"},      {"midiOutOpen"},           {"midiInStart"}};
 
 // MMSYSERR_NOERROR unless FailMidiCalls asked this call to fail.
 MMRESULT InjectedFailure(const char* function) {
@@ -432,11 +447,38 @@ MMRESULT UnprepareHeader(LPMIDIHDR header, UINT size) {
   return MMSYSERR_NOERROR;
 }
 
-Device* FindDevice(std::vector<std::unique_ptr<Device>>& list, const std::string& name) {
-  for (const auto& device : list) {
-    if (device->name == name) return device.get();
+std::size_t CountNamed(const std::vector<std::unique_ptr<Device>>& list, const std::string& name) {
+  std::size_t count = 0;
+  for (const auto& device : list) count += device->name == name ? 1 : 0;
+  return count;
+}
+
+// With the devices' lock: the first listed device named name leaves its
+// list; false when none is listed.
+bool UnlistLocked(std::vector<std::unique_ptr<Device>>& list, const std::string& name) {
+  for (auto device = list.begin(); device != list.end(); ++device) {
+    if ((*device)->name != name) continue;
+    (*device)->unplugged.store(true, std::memory_order_release);
+    gone.push_back(std::move(*device));
+    list.erase(device);
+    return true;
   }
-  return nullptr;
+  return false;
+}
+
+// With the devices' lock: a new device at the end of its list.
+void ListLocked(const KnownDevice& device) {
+  auto& list = device.input ? inputs : outputs;
+  list.push_back(std::make_unique<Device>());
+  list.back()->name = device.name;
+  list.back()->busy = device.busy;
+  list.back()->din = device.din;
+}
+
+void AddDevice(const KnownDevice& device, bool absent) {
+  std::lock_guard<std::mutex> lock(devicesMutex);
+  known.push_back(device);
+  if (!absent) ListLocked(device);
 }
 
 // Claims the device for a new port: MMSYSERR_NOERROR or why not.
@@ -446,6 +488,8 @@ MMRESULT ClaimDevice(std::vector<std::unique_ptr<Device>>& list, UINT index, Dev
   Device* device = list[index].get();
   if (Unplugged(device)) return MMSYSERR_NODRIVER;
   if (device->busy || device->open.load()) return MMSYSERR_ALLOCATED;
+  const MMRESULT failure = InjectedFailure(&list == &inputs ? "midiInOpen" : "midiOutOpen");
+  if (failure != MMSYSERR_NOERROR) return failure;
   device->open.store(true);
   *claimed = device;
   return MMSYSERR_NOERROR;
@@ -512,34 +556,53 @@ void AppendMidiErrorTexts(std::vector<std::string>& texts) {
   for (const ErrorText& entry : kErrorTexts) texts.push_back(entry.text);
 }
 
-void AddMidiIn(const std::string& name, bool busy, bool din) {
-  std::lock_guard<std::mutex> lock(devicesMutex);
-  inputs.push_back(std::make_unique<Device>());
-  inputs.back()->name = name;
-  inputs.back()->busy = busy;
-  inputs.back()->din = din;
+void AddMidiIn(const std::string& name, bool busy, bool din, bool absent) {
+  AddDevice(KnownDevice{name, true, busy, din}, absent);
 }
 
-void AddMidiOut(const std::string& name, bool busy, bool din) {
-  std::lock_guard<std::mutex> lock(devicesMutex);
-  outputs.push_back(std::make_unique<Device>());
-  outputs.back()->name = name;
-  outputs.back()->busy = busy;
-  outputs.back()->din = din;
+void AddMidiOut(const std::string& name, bool busy, bool din, bool absent) {
+  AddDevice(KnownDevice{name, false, busy, din}, absent);
 }
 
-void Unplug(const std::string& name) {
-  std::lock_guard<std::mutex> lock(devicesMutex);
-  for (auto* list : {&inputs, &outputs}) {
-    Device* device = FindDevice(*list, name);
-    if (device != nullptr) device->unplugged.store(true, std::memory_order_release);
+bool Unplug(const std::string& name) {
+  bool changed = false;
+  {
+    std::lock_guard<std::mutex> lock(devicesMutex);
+    for (auto* list : {&inputs, &outputs}) changed = UnlistLocked(*list, name) || changed;
   }
+  if (!changed) return false;
   // Wake the ports' device sides, so an input drops what it still holds
   // for the program.
   for (std::size_t i = 0; i < inUsed.load(); ++i) {
     std::lock_guard<std::mutex> portLock(inPool[i].mutex);
     inPool[i].changed.notify_all();
   }
+  detail::SendDeviceChange();
+  return true;
+}
+
+bool Plug(const std::string& name) {
+  bool changed = false;
+  {
+    std::lock_guard<std::mutex> lock(devicesMutex);
+    // As many of each kind as the scenario knows by that name.
+    for (const bool input : {true, false}) {
+      std::size_t wanted = 0;
+      const KnownDevice* kind = nullptr;
+      for (const KnownDevice& device : known) {
+        if (device.name != name || device.input != input) continue;
+        ++wanted;
+        kind = &device;
+      }
+      auto& list = input ? inputs : outputs;
+      for (std::size_t listed = CountNamed(list, name); listed < wanted; ++listed) {
+        ListLocked(*kind);
+        changed = true;
+      }
+    }
+  }
+  if (changed) detail::SendDeviceChange();
+  return changed;
 }
 
 void FailMidiCalls(const std::string& function, int count, MMRESULT code) {
@@ -556,12 +619,17 @@ std::string MidiInName(HMIDIIN handle) {
 }
 
 HMIDIIN OpenMidiIn(const std::string& name) {
+  HMIDIIN dead = nullptr;
   for (std::size_t i = 0; i < inUsed.load(std::memory_order_acquire); ++i) {
     HMIDIIN handle = &inPool[i];
     auto lock = Lock(handle);
-    if (lock && handle->device->name == name) return handle;
+    if (!lock || handle->device->name != name) continue;
+    // A port the program could not close on a device since unplugged is
+    // still open; one on the device plugged in again is the one meant.
+    if (!Unplugged(handle->device)) return handle;
+    dead = handle;
   }
-  return nullptr;
+  return dead;
 }
 
 void DeliverMidi(HMIDIIN handle, const std::vector<std::uint8_t>& bytes) {
@@ -667,6 +735,8 @@ void ResetWinmm() {
   std::lock_guard<std::mutex> lock(devicesMutex);
   inputs.clear();
   outputs.clear();
+  gone.clear();
+  known.clear();
   outputHoldsLongMessages.store(false);
   for (Failure& failure : failures) failure.remaining.store(0);
 }
@@ -759,6 +829,8 @@ MMRESULT midiInStart(HMIDIIN handle) {
   auto lock = Lock(handle);
   if (!lock) return MMSYSERR_INVALHANDLE;
   if (Unplugged(handle->device)) return MMSYSERR_NODRIVER;
+  const MMRESULT failure = InjectedFailure("midiInStart");
+  if (failure != MMSYSERR_NOERROR) return failure;
   handle->started = true;
   return MMSYSERR_NOERROR;
 }

@@ -63,9 +63,11 @@ class Simulation {
     const std::string& name = command.name;
     const auto& args = command.args;
     if (name == "midi-in") {
-      standin::AddMidiIn(args[0], Has(args, "busy"), Has(args, "din"));
+      standin::AddMidiIn(args[0], Has(args, "busy"), Has(args, "din"), Has(args, "absent"));
     } else if (name == "midi-out") {
-      standin::AddMidiOut(args[0], Has(args, "busy"), Has(args, "din"));
+      standin::AddMidiOut(args[0], Has(args, "busy"), Has(args, "din"), Has(args, "absent"));
+    } else if (name == "setting") {
+      Setting(command);
     } else if (name == "codepage") {
       standin::SetCodePage(static_cast<UINT>(std::stoul(args[0])));
     } else if (name == "thread-codepage") {
@@ -117,6 +119,8 @@ class Simulation {
                      command.bytes);
     } else if (name == "unplug") {
       standin::Unplug(args[0]);
+    } else if (name == "plug") {
+      standin::Plug(args[0]);
     } else if (name == "boxes") {
       standin::SetBoxesHeld(args[0] == "hold");
     } else if (name == "answer") {
@@ -142,6 +146,22 @@ class Simulation {
       if (input != nullptr) messages.push_back(standin::TimedMessage{input, at, line.bytes});
     }
     standin::Timeline(messages);
+  }
+
+  // A quoted value is a REG_SZ, stored with its terminating zero as
+  // Windows stores one; anything else a REG_DWORD.
+  static void Setting(const Command& command) {
+    const auto& args = command.args;
+    if (command.quoted[2]) {
+      std::vector<std::uint8_t> bytes(args[2].begin(), args[2].end());
+      bytes.push_back(0);
+      standin::SetSetting(args[0], args[1], REG_SZ, bytes);
+      return;
+    }
+    const auto number = static_cast<DWORD>(std::stoull(args[2]));
+    std::vector<std::uint8_t> bytes(4);
+    for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(number >> (8 * i));
+    standin::SetSetting(args[0], args[1], REG_DWORD, bytes);
   }
 
   void WriteFile(const std::string& name, const std::string& content) {

@@ -10,6 +10,7 @@ namespace {
 
 struct Tokenized {
   std::vector<std::string> tokens;
+  std::vector<bool> quoted;
   std::string error;
 };
 
@@ -32,6 +33,7 @@ Tokenized Tokenize(const std::string& line) {
     if (line[i] != '"') {
       while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') token += line[i++];
       result.tokens.push_back(token);
+      result.quoted.push_back(false);
       continue;
     }
     ++i;
@@ -64,6 +66,7 @@ Tokenized Tokenize(const std::string& line) {
       return result;
     }
     result.tokens.push_back(token);
+    result.quoted.push_back(true);
   }
   return result;
 }
@@ -111,6 +114,7 @@ const std::map<std::string, Shape> kShapes = {
     {"library", {When::SetUp, 2, 2}},       {"jaws-api", {When::Any, 1, 1}},
     {"sapi", {When::Any, 1, 1}},
     {"timeline", {When::Any, 0, 0}},        {"wait", {When::Any, 1, 1}},
+    {"plug", {When::Any, 1, 1}},            {"setting", {When::SetUp, 3, 3}},
 };
 
 // The code pages the stand-in knows.
@@ -129,13 +133,33 @@ std::string CheckMessage(Command& command, std::size_t from) {
   return "";
 }
 
+// setting KEY VALUE N|TEXT: KEY one word naming a key beside the port
+// values' own (which `registry` sets), N a number unless quoted.
+std::string CheckSetting(const Command& command) {
+  const std::string& key = command.args[0];
+  if (key.empty() || command.quoted[0]) return "expected a key name of one word";
+  for (char c : key) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return "expected a key name of one word";
+  }
+  if (key == "MCU") return "the port values are set with registry";
+  unsigned long long number = 0;
+  if (!command.quoted[2] && !ParseNumber(command.args[2], 0xFFFFFFFFull, &number)) {
+    return "expected a number or a quoted text";
+  }
+  return "";
+}
+
 // Checks the arguments of one command; an empty result means valid.
 std::string CheckArguments(Command& command) {
   const std::string& name = command.name;
   std::vector<std::string>& args = command.args;
   unsigned long long number = 0;
   if (name == "midi-in" || name == "midi-out") {
-    if (args.size() == 2 && args[1] != "busy" && args[1] != "din") return "expected busy or din after the device name";
+    if (args.size() == 2 && args[1] != "busy" && args[1] != "din" && args[1] != "absent") {
+      return "expected busy, din or absent after the device name";
+    }
+  } else if (name == "setting") {
+    return CheckSetting(command);
   } else if (name == "codepage" || name == "thread-codepage") {
     if (!ParseNumber(args[0], 0xFFFF, &number) || kCodePages.count(number) == 0) return "unknown code page " + args[0];
   } else if (name == "burst") {
@@ -221,6 +245,7 @@ ParseResult ParseScenario(const std::string& text) {
     command.line = lineNumber;
     command.name = tokenized.tokens[0];
     command.args.assign(tokenized.tokens.begin() + 1, tokenized.tokens.end());
+    command.quoted.assign(tokenized.quoted.begin() + 1, tokenized.quoted.end());
     const auto shape = kShapes.find(command.name);
     if (shape == kShapes.end()) return fail("unknown command " + command.name);
     if (command.args.size() < shape->second.minArgs || command.args.size() > shape->second.maxArgs) {

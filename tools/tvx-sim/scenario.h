@@ -17,6 +17,7 @@ struct Command {
   int line = 0;
   std::string name;
   std::vector<std::string> args;        // tokens after the name, unquoted
+  std::vector<bool> quoted;             // whether each of args was in double quotes
   std::vector<std::uint8_t> bytes;      // HEX for daw, surface, in, burst, file-hex
   std::string content;                  // the body of a file command
   std::vector<TimedLine> timeline;      // the lines of a timeline command
