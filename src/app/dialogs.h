@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -14,9 +15,10 @@ INT_PTR CALLBACK DawSetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 INT_PTR CALLBACK ButtonSetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Fill one list with "None" and the system's MIDI input (output) devices,
-// then preselect the stored device; see PreselectDevice in the source.
-void FillInputList(HWND dialog, int list, std::uint8_t stored);
-void FillOutputList(HWND dialog, int list, std::uint8_t stored);
+// then preselect the stored device (its number, and its name when one is
+// stored); see PreselectDevice in the source.
+void FillInputList(HWND dialog, int list, std::uint8_t stored, const std::string& storedName);
+void FillOutputList(HWND dialog, int list, std::uint8_t stored, const std::string& storedName);
 
 // Gives the keyboard focus to one control of the dialog.
 void FocusControl(HWND dialog, HWND control);

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <dbt.h>
 #include <shellapi.h>
 
 #include "app/dialogs.h"
@@ -70,6 +71,22 @@ void OnCommand(HWND window, WORD command) {
   }
 }
 
+// Windows sends this to every top-level window when devices come or go.
+// After File/Exit there are no ports left to look after.
+LRESULT OnDeviceChange(HWND window, WPARAM wParam, LPARAM lParam) {
+  if (wParam != DBT_DEVNODES_CHANGED) return DefWindowProcA(window, WM_DEVICECHANGE, wParam, lParam);
+  if (theBridge != nullptr) theBridge->OnDeviceChange();
+  return TRUE;
+}
+
+void OnPortGoneNote(WPARAM port, LPARAM generation) {
+  if (theBridge != nullptr) theBridge->OnPortGoneNote(port, generation);
+}
+
+void OnTimer(WPARAM timer) {
+  if (timer == kOpenRetryTimer && theBridge != nullptr) theBridge->OnOpenRetryTimer();
+}
+
 }  // namespace
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -85,6 +102,14 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_COMMAND:
       OnCommand(window, LOWORD(wParam));
+      return 0;
+    case WM_DEVICECHANGE:
+      return OnDeviceChange(window, wParam, lParam);
+    case kPortGoneNote:
+      OnPortGoneNote(wParam, lParam);
+      return 0;
+    case WM_TIMER:
+      OnTimer(wParam);
       return 0;
     default:
       return DefWindowProcA(window, message, wParam, lParam);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Device number meaning "no device chosen".
 constexpr std::uint8_t NoDevice = 247;
@@ -13,6 +14,11 @@ constexpr const char* kDawMidiIn = "DAW MIDI In";
 constexpr const char* kDawMidiOut = "DAW MIDI Out";
 constexpr const char* kMackieMidiIn = "Mackie MIDI In";
 constexpr const char* kMackieMidiOut = "Mackie MIDI Out";
+
+// Beside each number, the name of the device it chose, under the same value
+// name: Windows numbers devices in the order they appear, so after a replug
+// the number alone may point at another device.
+constexpr const char* kDeviceNamesKey = "SOFTWARE\\Velbrook\\Tallyvox\\Devices";
 
 // Four stored 32-bit numbers; only their low 8 bits choose a device, so
 // everything reads them through the accessors.
@@ -32,8 +38,18 @@ struct PortSettings {
 // when the key can be neither opened nor created.
 std::uint32_t ReadPortSetting(const char* name);
 
-// Stores value under name; a failure shows the system's reason in a box.
-void WritePortSetting(const char* name, std::uint32_t value);
+// Stores value under name; a failure shows the system's reason in a box
+// and gives false.
+bool WritePortSetting(const char* name, std::uint32_t value);
 
 // The box that tells why the registry refused a write.
 void ShowRegistryFailure(long status);
+
+// The device name stored for the port name; empty when none is (a registry
+// from before names were kept) or what is there is not a plain text.
+std::string ReadPortDeviceName(const char* name);
+
+// Stores the device chosen for the port name: its number and, once that is
+// stored, its name. A name that cannot be stored leaves the port as it was
+// before names were kept, so that failure shows nothing of its own.
+bool WritePortChoice(const char* name, std::uint32_t value, const std::string& device);

@@ -4,17 +4,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/dialogs.h"
 #include "app/port_settings.h"
 #include "app/resources/resource.h"
 #include "app/surface_bridge.h"
+#include "midi/devices.h"
 
 namespace {
 
 // One path through the program, as its setup dialog sees it: the input
-// list and the output list, the registry value each is stored under, and
-// how to read, open and close the ports.
+// list and the output list, the registry value each is stored under, the
+// ports they choose, and how to close the path.
 struct PortPath {
   int inputList;
   int outputList;
@@ -22,8 +24,8 @@ struct PortPath {
   const char* outputSetting;
   std::uint8_t (PortSettings::*storedInput)() const;
   std::uint8_t (PortSettings::*storedOutput)() const;
-  bool (SurfaceBridge::*openInput)(unsigned);
-  bool (SurfaceBridge::*openOutput)(unsigned);
+  PortId inputPort;
+  PortId outputPort;
   void (SurfaceBridge::*closePath)();
 };
 
@@ -35,8 +37,8 @@ constexpr PortPath kDawToSurface{
     kMackieMidiOut,
     &PortSettings::DawIn,
     &PortSettings::SurfaceOut,
-    &SurfaceBridge::OpenDawInput,
-    &SurfaceBridge::OpenSurfaceOutput,
+    PortId::DawIn,
+    PortId::SurfaceOut,
     &SurfaceBridge::CloseDawToSurface,
 };
 
@@ -48,8 +50,8 @@ constexpr PortPath kSurfaceToDaw{
     kDawMidiOut,
     &PortSettings::SurfaceIn,
     &PortSettings::DawOut,
-    &SurfaceBridge::OpenSurfaceInput,
-    &SurfaceBridge::OpenDawOutput,
+    PortId::SurfaceIn,
+    PortId::DawOut,
     &SurfaceBridge::CloseSurfaceToDaw,
 };
 
@@ -58,42 +60,24 @@ constexpr const char* kOpenFailure = " failed to open.";
 // The failure message and its terminating zero fit in 2048 characters.
 constexpr std::size_t kFailureTextLimit = 2048;
 
-template <std::size_t N>
-std::string ProductName(const CHAR (&name)[N]) {
-  return std::string(name, std::find(name, name + N, '\0'));
-}
-
-std::string InputName(UINT device) {
-  MIDIINCAPSA caps = {};
-  midiInGetDevCapsA(device, &caps, sizeof(caps));
-  return ProductName(caps.szPname);
-}
-
-std::string OutputName(UINT device) {
-  MIDIOUTCAPSA caps = {};
-  midiOutGetDevCapsA(device, &caps, sizeof(caps));
-  return ProductName(caps.szPname);
-}
-
 // Item 0 is "None"; item k + 1 is device k. A stored 247 preselects the
-// first device. The stored device is selected by its index, not by a name
-// search, so "USB MIDI" is never mistaken for "USB MIDI 2"; a device that no
-// longer exists preselects "None".
-void PreselectDevice(HWND list, std::uint8_t stored, UINT deviceCount) {
-  const UINT wanted = stored == NoDevice ? 0 : stored;
-  const WPARAM item = wanted < deviceCount ? wanted + 1 : 0;
-  SendMessageA(list, LB_SETCURSEL, item, 0);
+// first device. The stored device is selected by its number, not by a name
+// search, so "USB MIDI" is never mistaken for "USB MIDI 2"; when a name is
+// stored and the number now belongs to another device, the device of that
+// name, and with none "None", since that other device is not the user's
+// choice. A device that no longer exists preselects "None".
+void PreselectDevice(HWND list, const std::vector<std::string>& names, std::uint8_t stored,
+                     const std::string& storedName) {
+  const int device = stored == NoDevice ? (names.empty() ? -1 : 0) : FindStoredDevice(names, stored, storedName);
+  SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(device + 1), 0);
 }
 
-void FillList(HWND dialog, int list, std::uint8_t stored, UINT deviceCount,
-              std::string (*deviceName)(UINT)) {
+void FillList(HWND dialog, int list, std::uint8_t stored, const std::string& storedName,
+              const std::vector<std::string>& names) {
   HWND box = GetDlgItem(dialog, list);
   SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kNoneItem));
-  for (UINT device = 0; device < deviceCount; ++device) {
-    const std::string name = deviceName(device);
-    SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-  }
-  PreselectDevice(box, stored, deviceCount);
+  for (const std::string& name : names) SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  PreselectDevice(box, names, stored, storedName);
 }
 
 std::string ItemText(HWND list, int item) {
@@ -116,39 +100,53 @@ int SelectedItem(HWND dialog, int list) {
   return static_cast<int>(SendMessageA(GetDlgItem(dialog, list), LB_GETCURSEL, 0, 0));
 }
 
-// Opens the device chosen in one list and stores the choice when it opened;
-// a device that fails keeps the earlier stored choice.
-void OpenChosenDevice(SurfaceBridge& bridge, HWND dialog, int list, int item,
-                      bool (SurfaceBridge::*open)(unsigned), const char* setting) {
+// Opens the device chosen in one list and stores the choice, its name
+// beside its number, when it opened; a device that fails keeps the earlier
+// stored choice. The lists were read when the dialog opened: a device that
+// came or went since has moved the others, so the chosen item is found by
+// its name.
+void OpenChosenDevice(SurfaceBridge& bridge, HWND dialog, int list, int item, PortId port, const char* setting) {
   if (item <= 0) {
     WritePortSetting(setting, NoDevice);
+    bridge.NoteChosenDevice(port, true, NoDevice, std::string());
     return;
   }
-  const unsigned device = static_cast<unsigned>(item - 1);
-  if ((bridge.*open)(device)) {
-    WritePortSetting(setting, device);
+  HWND box = GetDlgItem(dialog, list);
+  const std::string name = ItemText(box, item);
+  const bool input = port == PortId::DawIn || port == PortId::SurfaceIn;
+  const int device =
+      FindStoredDevice(input ? InputDeviceNames() : OutputDeviceNames(), static_cast<unsigned>(item - 1), name);
+  if (device >= 0 && bridge.OpenPort(port, static_cast<unsigned>(device), true)) {
+    WritePortChoice(setting, static_cast<std::uint32_t>(device), name);
+    bridge.NoteChosenDevice(port, true, static_cast<std::uint8_t>(device), name);
     return;
   }
-  ShowOpenFailure(GetDlgItem(dialog, list), item);
+  bridge.NoteChosenDevice(port, false, NoDevice, name);
+  ShowOpenFailure(box, item);
 }
 
 // The output opens before the input, so the input never forwards to an
-// output that is not open yet.
+// output that is not open yet. A device change meanwhile (a box takes sent
+// messages) waits until the choice is applied.
 void ApplyChoice(const PortPath& path, HWND dialog) {
   SurfaceBridge& bridge = *theBridge;
+  bridge.DeferDeviceChanges();
   (bridge.*path.closePath)();
   const int output = SelectedItem(dialog, path.outputList);
   const int input = SelectedItem(dialog, path.inputList);
-  OpenChosenDevice(bridge, dialog, path.outputList, output, path.openOutput, path.outputSetting);
-  OpenChosenDevice(bridge, dialog, path.inputList, input, path.openInput, path.inputSetting);
+  OpenChosenDevice(bridge, dialog, path.outputList, output, path.outputPort, path.outputSetting);
+  OpenChosenDevice(bridge, dialog, path.inputList, input, path.inputPort, path.inputSetting);
+  bridge.ResumeDeviceChanges();
   EndDialog(dialog, IDOK);
 }
 
 INT_PTR InitPortSetup(const PortPath& path, HWND dialog) {
   SurfaceBridge& bridge = *theBridge;
   bridge.LoadPortSettings();
-  FillInputList(dialog, path.inputList, (bridge.portSettings.*path.storedInput)());
-  FillOutputList(dialog, path.outputList, (bridge.portSettings.*path.storedOutput)());
+  FillInputList(dialog, path.inputList, (bridge.portSettings.*path.storedInput)(),
+                ReadPortDeviceName(path.inputSetting));
+  FillOutputList(dialog, path.outputList, (bridge.portSettings.*path.storedOutput)(),
+                 ReadPortDeviceName(path.outputSetting));
   FocusControl(dialog, GetDlgItem(dialog, path.inputList));
   return TRUE;
 }
@@ -179,12 +177,12 @@ INT_PTR PortSetupProc(const PortPath& path, HWND dialog, UINT message, WPARAM wP
 
 }  // namespace
 
-void FillInputList(HWND dialog, int list, std::uint8_t stored) {
-  FillList(dialog, list, stored, midiInGetNumDevs(), InputName);
+void FillInputList(HWND dialog, int list, std::uint8_t stored, const std::string& storedName) {
+  FillList(dialog, list, stored, storedName, InputDeviceNames());
 }
 
-void FillOutputList(HWND dialog, int list, std::uint8_t stored) {
-  FillList(dialog, list, stored, midiOutGetNumDevs(), OutputName);
+void FillOutputList(HWND dialog, int list, std::uint8_t stored, const std::string& storedName) {
+  FillList(dialog, list, stored, storedName, OutputDeviceNames());
 }
 
 void FocusControl(HWND dialog, HWND control) {

@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/atomic_bytes.h"
 #include "announce/mode_switch.h"
 #include "announce/strip_use.h"
 #include "app/port_settings.h"
 #include "app/speech_options.h"
+#include "midi/close_deadline.h"
 #include "midi/input_port.h"
 #include "midi/output_port.h"
 #include "names/custom_names.h"
@@ -25,6 +27,35 @@
 enum class DawChange : std::uint8_t;    // surface/leds.h
 enum class Reaction : std::uint8_t;     // announce/reactions.h
 struct NoteReactions;                   // announce/reactions.h
+
+// The four ports, in the order start-up opens them: each path's output
+// before its input.
+enum class PortId : std::uint8_t { DawOut, DawIn, SurfaceOut, SurfaceIn };
+constexpr std::size_t kPortCount = 4;
+
+// What a port posts to the main window when its device may have gone:
+// wParam is its PortId, lParam the generation of the open it is about.
+constexpr UINT kPortGoneNote = WM_APP + 1;
+// The main window's timer that tries again to open a port whose device came
+// back but would not open yet.
+constexpr UINT_PTR kOpenRetryTimer = 1;
+
+// What the user-interface thread knows of one port's device, between the
+// device changes that Windows announces.
+struct PortWatch {
+  // The device chosen for the port: its name (empty when not known) and
+  // number as stored (NoDevice: none, and the port is never opened unasked).
+  std::string device;
+  std::uint8_t stored = NoDevice;
+  // Closed while its device is away, to be opened when it is back.
+  bool waiting = false;
+  // Opens that failed since the device was last listed.
+  int failedOpens = 0;
+  // The device answered that it is gone; its close waits for nothing.
+  bool gone = false;
+  // Counts the port's opens; a note names the open it is about.
+  std::uint32_t generation = 0;
+};
 
 class SurfaceBridge {
  public:
@@ -41,9 +72,38 @@ class SurfaceBridge {
   bool OpenSurfaceInput(unsigned device);
   bool OpenDawOutput(unsigned device);
   bool OpenSurfaceOutput(unsigned device);
+  // Only the DAW output speaks its failure, and only when asked to.
+  bool OpenPort(PortId port, unsigned device, bool speakFailure);
+  // Closes one port; ports closed together share the deadline. An output
+  // taken away from under its path's running input is closed once no event
+  // of that input still uses it.
+  void ClosePort(PortId port, const CloseDeadline& deadline);
   void CloseDawToSurface();
   void CloseSurfaceToDaw();
   void CloseAllPorts();
+  bool PortOpen(PortId port) const;
+
+  // Devices that come and go (app/device_watch.cpp); all on the
+  // user-interface thread. The window that the ports' notes and the retry
+  // timer go to.
+  void WatchDevicesFrom(HWND window);
+  // Start-up: each stored port that is not NoDevice is opened; a device
+  // that moved is found by its stored name, one that is away is waited for.
+  void OpenStoredPorts();
+  // WM_DEVICECHANGE (DBT_DEVNODES_CHANGED): ports whose device left are
+  // closed and announced, ports whose device is back are opened and
+  // announced, each waiting device tried afresh.
+  void OnDeviceChange();
+  void OnPortGoneNote(WPARAM port, LPARAM generation);
+  void OnOpenRetryTimer();
+  // A setup dialog stored a choice for the port: device is the name of the
+  // device it opened (empty for "None"), or opened is false.
+  void NoteChosenDevice(PortId port, bool opened, std::uint8_t number, const std::string& device);
+  // While a dialog applies a choice a device change waits, so nothing is
+  // opened or closed under it; resuming looks at what came meanwhile.
+  void DeferDeviceChanges();
+  void ResumeDeviceChanges();
+  const PortWatch& Watch(PortId port) const { return watch[static_cast<std::size_t>(port)]; }
 
   // The open ports' handles, null while closed.
   HMIDIIN DawInHandle() const;
@@ -126,8 +186,24 @@ class SurfaceBridge {
   AtomicBytes<kAssignDigits> assignDigits;
 
  private:
-  bool OpenInput(std::atomic<InputPort*>& slot, unsigned device, MidiInputCallback callback);
+  struct PortRole;
+  static const PortRole& RoleOf(PortId port);
   struct InputSide;
+  void LookAgain();
+  void LookAtDevices();
+  bool InputGone(PortId port) const;
+  void OpenStoredPort(PortId port);
+  void Disconnect(PortId port);
+  void Reconnect(PortId port, int device);
+  void UpdateRetryTimer(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
+
+  std::array<PortWatch, kPortCount> watch{};
+  HWND noteWindow = nullptr;
+  bool looking = false;
+  bool applyingChoice = false;
+  bool deviceChangePending = false;
+  bool retryTimerSet = false;
+
   // Every event of either input (midi/routing.cpp).
   void OnInput(InputPort& port, UINT message, DWORD_PTR param1, const InputSide& side);
   void SendToSurface(const MidiShortMessage& message);

@@ -49,16 +49,6 @@ bool RegisterMainWindowClass(HINSTANCE instance) {
   return RegisterClassExA(&windowClass) != 0;
 }
 
-// Output before input on each path, so an input never forwards to an output
-// that is not open yet. Failures are not reported here.
-void OpenStoredPorts(SurfaceBridge& bridge) {
-  const PortSettings& settings = bridge.portSettings;
-  if (settings.DawOut() != NoDevice) bridge.OpenDawOutput(settings.DawOut());
-  if (settings.DawIn() != NoDevice) bridge.OpenDawInput(settings.DawIn());
-  if (settings.SurfaceOut() != NoDevice) bridge.OpenSurfaceOutput(settings.SurfaceOut());
-  if (settings.SurfaceIn() != NoDevice) bridge.OpenSurfaceInput(settings.SurfaceIn());
-}
-
 int RunMessageLoop() {
   MSG message = {};
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
@@ -95,8 +85,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
   UpdateWindow(window);
 
   theBridge->ApplySpeechOptions(LoadSpeechOptions());
+  theBridge->WatchDevicesFrom(window);
   theBridge->LoadPortSettings();
-  OpenStoredPorts(*theBridge);
+  // Output before input on each path, so an input never forwards to an
+  // output that is not open yet. Failures are not reported here.
+  theBridge->OpenStoredPorts();
 
   const int exitCode = RunMessageLoop();
   // Still here when the window was closed another way than File/Exit.

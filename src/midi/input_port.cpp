@@ -2,23 +2,16 @@
 
 #include "midi/kept_until_exit.h"
 
-namespace {
-
-// midiInClose answers MIDIERR_STILLPLAYING while a receive buffer is still
-// queued. The reset before it returns every buffer, but a callback that was
-// already running may have queued one again; so reset again before each
-// retry, and give up after two seconds rather than hang the window.
-constexpr DWORD kInputCloseLimitMs = 2000;
-
-}  // namespace
-
-InputPort* InputPort::Open(unsigned device, MidiInputCallback callback, SurfaceBridge* owner, bool* started) {
+InputPort* InputPort::Open(unsigned device, MidiInputCallback callback, SurfaceBridge* owner, const PortNote& note,
+                           bool* started, MMRESULT* error) {
   auto* port = new InputPort;
   port->context.owner = owner;
+  port->goneNote.Aim(note);
   // A function callback without MIDI_IO_STATUS: the system never sends
   // MIM_MOREDATA.
-  if (midiInOpen(&port->handle, device, reinterpret_cast<DWORD_PTR>(callback),
-                 reinterpret_cast<DWORD_PTR>(port), CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
+  *error = midiInOpen(&port->handle, device, reinterpret_cast<DWORD_PTR>(callback),
+                      reinterpret_cast<DWORD_PTR>(port), CALLBACK_FUNCTION);
+  if (*error != MMSYSERR_NOERROR) {
     delete port;
     *started = false;
     return nullptr;
@@ -73,27 +66,38 @@ void InputPort::MarkInProgress(bool inProgress) {
   }
 }
 
-bool InputPort::CloseHandleBounded() {
-  const DWORD start = GetTickCount();
+void InputPort::AwaitCallbackReturn() const {
+  const std::uint32_t seen = callbackEpoch.load(std::memory_order_seq_cst);
+  if ((seen & 1u) == 0) return;
+  while (callbackEpoch.load(std::memory_order_acquire) == seen) Sleep(0);
+}
+
+// midiInClose answers MIDIERR_STILLPLAYING while a receive buffer is still
+// queued. The reset before it returns every buffer, but a callback that was
+// already running may have queued one again; so reset again before each
+// retry, and give up at the deadline rather than hang the window.
+bool InputPort::CloseHandleBounded(const CloseDeadline& deadline) {
   for (;;) {
     const MMRESULT result = midiInClose(handle);
     if (result != MIDIERR_STILLPLAYING) return result == MMSYSERR_NOERROR;
-    if (GetTickCount() - start >= kInputCloseLimitMs) return false;
+    if (deadline.Left() == 0) return false;
     Sleep(0);
     midiInReset(handle);
     for (MIDIHDR& header : headers) midiInUnprepareHeader(handle, &header, sizeof(MIDIHDR));
   }
 }
 
-void InputPort::Close(InputPort* port) {
+void InputPort::Close(InputPort* port, const CloseDeadline& deadline) {
   if (port == nullptr) return;
   // The closing bit must be seen before the reset returns the buffers, so the
   // callback neither forwards nor re-queues them.
   port->state.fetch_or(kPortClosing, std::memory_order_acq_rel);
-  midiInReset(port->handle);
+  // An unplugged device answers at once that it has no driver, and never
+  // gives its buffers back: retrying its close would only hold the window.
+  const bool gone = midiInReset(port->handle) == MMSYSERR_NODRIVER;
   // Unprepared while the handle still lives: after the close it is dead.
   for (MIDIHDR& header : port->headers) midiInUnprepareHeader(port->handle, &header, sizeof(MIDIHDR));
-  if (port->CloseHandleBounded()) {
+  if (port->CloseHandleBounded(gone ? CloseDeadline::Passed() : deadline)) {
     delete port;
     return;
   }

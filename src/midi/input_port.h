@@ -16,7 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "midi/close_deadline.h"
 #include "midi/messages.h"
+#include "midi/port_note.h"
 
 class SurfaceBridge;
 
@@ -42,13 +44,17 @@ class InputPort {
   // bridge 33 ms of such a burst.
   static constexpr std::size_t kBuffers = 256;
 
-  // Opens the device with callback; null when midiInOpen fails. *started
-  // tells whether the buffers were queued and input started; a port that
-  // opened but failed later is returned, to be closed with its path.
-  static InputPort* Open(unsigned device, MidiInputCallback callback, SurfaceBridge* owner, bool* started);
-  // Stops input and closes the device; see the file comment for a device
-  // that will not close.
-  static void Close(InputPort* port);
+  // Opens the device with callback; null (and the system's reason in
+  // *error) when midiInOpen fails. *started tells whether the buffers were
+  // queued and input started; a port that opened but failed later is
+  // returned, to be closed with its path. note is where the port tells of
+  // its device going away.
+  static InputPort* Open(unsigned device, MidiInputCallback callback, SurfaceBridge* owner, const PortNote& note,
+                         bool* started, MMRESULT* error);
+  // Stops input and closes the device, retrying until deadline; see the
+  // file comment for a device that will not close. A device that answers
+  // that it is gone is not waited for.
+  static void Close(InputPort* port, const CloseDeadline& deadline = CloseDeadline::FromNow());
 
   HMIDIIN Handle() const { return handle; }
   SurfaceBridge* Owner() const { return context.owner; }
@@ -65,19 +71,35 @@ class InputPort {
   void MarkInProgress(bool inProgress);
   std::uint8_t State() const { return state.load(std::memory_order_acquire); }
 
+  // The callback's bracket around everything it does with the application
+  // object, so that the user-interface thread can wait until no event of
+  // this port still uses an output it takes away.
+  void EnterCallback() { callbackEpoch.fetch_add(1, std::memory_order_seq_cst); }
+  void LeaveCallback() { callbackEpoch.fetch_add(1, std::memory_order_seq_cst); }
+  // Returns once the event being handled, if any, is through.
+  void AwaitCallbackReturn() const;
+
+  // From the callback: the system said the device closed or failed.
+  void NoteDeviceTrouble() { goneNote.Post(); }
+  // The user-interface thread found the device working after all.
+  void RearmGoneNote() { goneNote.Rearm(); }
+
  private:
   InputPort() = default;
   InputPort(const InputPort&) = delete;
   InputPort& operator=(const InputPort&) = delete;
 
   bool QueueBuffers();
-  bool CloseHandleBounded();
+  bool CloseHandleBounded(const CloseDeadline& deadline);
 
   InputContext context;
   HMIDIIN handle = nullptr;
   std::array<MIDIHDR, kBuffers> headers{};
   std::array<std::array<std::uint8_t, kSysExPieceSize>, kBuffers> areas{};
   std::atomic<std::uint8_t> state{0};
+  // Odd while the callback is inside the application object.
+  std::atomic<std::uint32_t> callbackEpoch{0};
+  GoneNote goneNote;
   // One bit per buffer that the system refused to take back.
   static constexpr std::size_t kMaskWords = (kBuffers + 63) / 64;
   std::array<std::atomic<std::uint64_t>, kMaskWords> unqueued{};

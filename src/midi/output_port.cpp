@@ -30,8 +30,9 @@ OutputPort::~OutputPort() {
   if (sender != nullptr) CloseHandle(sender);
 }
 
-OutputPort* OutputPort::Open(unsigned device, MMRESULT* error) {
+OutputPort* OutputPort::Open(unsigned device, MMRESULT* error, const PortNote& note) {
   auto* port = new OutputPort;
+  port->goneNote.Aim(note);
   *error = midiOutOpen(&port->handle, device, reinterpret_cast<DWORD_PTR>(port->done), 0, CALLBACK_EVENT);
   if (*error != MMSYSERR_NOERROR) {
     delete port;
@@ -41,14 +42,15 @@ OutputPort* OutputPort::Open(unsigned device, MMRESULT* error) {
   return port;
 }
 
-void OutputPort::Close(OutputPort* port) {
+void OutputPort::Close(OutputPort* port, const CloseDeadline& deadline, bool gone) {
   if (port == nullptr) return;
-  port->stopDeadline.store(GetTickCount() + kDrainWaitMs, std::memory_order_relaxed);
+  const CloseDeadline drain = gone ? CloseDeadline::Passed() : deadline;
+  port->stopDeadline.store(drain.Tick(), std::memory_order_relaxed);
   port->stopping.store(true, std::memory_order_seq_cst);
   SetEvent(port->work);
   const bool senderEnded =
       port->sender == nullptr ||
-      WaitForSingleObject(port->sender, kDrainWaitMs + kSenderExitSlackMs) == WAIT_OBJECT_0;
+      WaitForSingleObject(port->sender, drain.Left() + kSenderExitSlackMs) == WAIT_OBJECT_0;
   const bool released = senderEnded && !port->abandoned.load(std::memory_order_acquire);
   if (midiOutClose(port->handle) == MMSYSERR_NOERROR && released) {
     delete port;
@@ -133,7 +135,7 @@ void OutputPort::SendShort(const MidiShortMessage& message) {
   // memory with no place left for it.
   const bool waits = taken.load(std::memory_order_acquire) != published.load(std::memory_order_relaxed);
   if (!waits || inMessage || staged - taken.load(std::memory_order_acquire) >= kPieces) {
-    message.Send(handle);
+    Sent(message.Send(handle));
     return;
   }
   pieces[staged % kPieces] = Piece{0, 0, filled, message.Packed()};
@@ -172,8 +174,17 @@ void OutputPort::RunSender() {
   }
 }
 
+// A device that answers it has no driver has gone away: the user-interface
+// thread hears of it and closes the port; until then each send fails at
+// once. From the sender thread, or the input callback that sends a short
+// message at once.
+bool OutputPort::Sent(MMRESULT result) {
+  if (result == MMSYSERR_NODRIVER) goneNote.Post();
+  return result == MMSYSERR_NOERROR;
+}
+
 bool OutputPort::SendPiece(const Piece& piece) {
-  if (piece.length == 0) return midiOutShortMsg(handle, piece.shortMessage) == MMSYSERR_NOERROR;
+  if (piece.length == 0) return Sent(midiOutShortMsg(handle, piece.shortMessage));
   return SendLong(piece);
 }
 
@@ -181,8 +192,8 @@ bool OutputPort::SendLong(const Piece& piece) {
   header = MIDIHDR{};
   header.lpData = reinterpret_cast<LPSTR>(ring.data() + piece.offset);
   header.dwBufferLength = piece.length;
-  if (midiOutPrepareHeader(handle, &header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR) return false;
-  if (midiOutLongMsg(handle, &header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR) {
+  if (!Sent(midiOutPrepareHeader(handle, &header, sizeof(MIDIHDR)))) return false;
+  if (!Sent(midiOutLongMsg(handle, &header, sizeof(MIDIHDR)))) {
     midiOutUnprepareHeader(handle, &header, sizeof(MIDIHDR));
     return false;
   }

@@ -26,21 +26,23 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "midi/close_deadline.h"
 #include "midi/messages.h"
+#include "midi/port_note.h"
 
 class OutputPort {
  public:
   // 64 KB of messages may wait per output, in up to 1024 pieces.
   static constexpr std::size_t kBytes = 64 * 1024;
   static constexpr std::size_t kPieces = 1024;
-  // How long a close lets waiting messages finish before it stops the rest.
-  static constexpr DWORD kDrainWaitMs = 2000;
 
   // Opens the device; null (and the system's reason in *error) on failure.
-  static OutputPort* Open(unsigned device, MMRESULT* error);
-  // Lets waiting messages finish (for up to kDrainWaitMs), stops the rest,
-  // ends the sender thread and closes the device.
-  static void Close(OutputPort* port);
+  // note is where the sender tells of the device going away.
+  static OutputPort* Open(unsigned device, MMRESULT* error, const PortNote& note = PortNote{});
+  // Lets waiting messages finish until the deadline, stops the rest, ends
+  // the sender thread and closes the device. Nothing waits for a device
+  // known to be gone.
+  static void Close(OutputPort* port, const CloseDeadline& deadline = CloseDeadline::FromNow(), bool gone = false);
 
   HMIDIOUT Handle() const { return handle; }
 
@@ -87,6 +89,7 @@ class OutputPort {
   void RunSender();
   bool SendPiece(const Piece& piece);
   bool SendLong(const Piece& piece);
+  bool Sent(MMRESULT result);
   bool Reserve(std::uint32_t length, std::size_t* offset);
   bool WaitUntilDone();
   bool HeaderDone() const;
@@ -128,4 +131,5 @@ class OutputPort {
   // it ever did.
   DWORD lastDropTicks = 0;
   bool droppedBefore = false;
+  GoneNote goneNote;
 };

@@ -54,7 +54,7 @@ struct SurfaceBridge::InputSide {
 
 namespace {
 // The system's MIDI input events, as both inputs handle them.
-enum class InputEvent { ShortMessage, LongData, Ignored, Unknown };
+enum class InputEvent { ShortMessage, LongData, DeviceTrouble, Ignored, Unknown };
 
 InputEvent Classify(UINT message) {
   switch (message) {
@@ -63,9 +63,12 @@ InputEvent Classify(UINT message) {
     case MIM_LONGDATA:
     case MIM_LONGERROR:
       return InputEvent::LongData;
-    case MIM_OPEN:
+    // A close the program did not ask for, or an error: the device may have
+    // gone away.
     case MIM_CLOSE:
     case MIM_ERROR:
+      return InputEvent::DeviceTrouble;
+    case MIM_OPEN:
     case MIM_MOREDATA:
       return InputEvent::Ignored;
     default:
@@ -82,6 +85,9 @@ void SurfaceBridge::OnInput(InputPort& port, UINT message, DWORD_PTR param1, con
       return;
     case InputEvent::LongData:
       OnLongData(port, message, param1, (this->*side.output).load(std::memory_order_acquire), side.fromDaw);
+      return;
+    case InputEvent::DeviceTrouble:
+      port.NoteDeviceTrouble();
       return;
     case InputEvent::Ignored:
       return;
