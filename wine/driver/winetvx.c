@@ -5,7 +5,17 @@
    (Audio=tvx loads winetvx.drv); the four MMDevAPI entry points report no
    audio endpoints, and midMessage/modMessage serve the MIDI devices listed
    under HKCU\Software\TallyvoxRig (In0, In1, ... Out0, ...; In0Busy = 1 for a
-   device another program holds; In0Din = 1 for a device on a DIN cable).
+   device another program holds; In0Din = 1 for a device on a DIN cable;
+   In0Absent = 1 for one not plugged in at start).
+
+   Devices come and go as on Windows: one that is unplugged leaves its list
+   and the devices after it move down a number; one plugged in (again) is a
+   new device at the end of the list, and ports still open on its earlier
+   plugging stay dead. Wine's winmm asks for the number of devices once, so
+   the driver reports every device the scenario knows and answers numbers
+   past the devices listed now with MMSYSERR_BADDEVICEID, as for a number
+   past the end. Each open port is served by the plugging it opened (the
+   driver's instance data), whatever its number is now.
    As on Windows, each input's bytes arrive on their own schedule and fill
    the queued buffers while the program's callback runs on another thread
    (a byte that finds no buffer is lost), and an output finishes its long
@@ -30,6 +40,8 @@ BOOL WINAPI DriverCallback(DWORD_PTR callback, DWORD flags, HDRVR device, DWORD 
    second, ten bits a byte. */
 #define DIN_BYTE_US 320
 #define MAX_DEVICES 16
+/* Every plugging of every device of a kind, for the life of the program. */
+#define MAX_PLUGGINGS 64
 #define MAX_QUEUED 256
 enum { kShortestTimedWaitMs = 2 };
 
@@ -54,6 +66,8 @@ typedef struct {
   char name[MAXPNAMELEN * 2];
   BOOL busy;
   BOOL din;
+  /* The scenario's device this is a plugging of (its In or Out number). */
+  int known;
   volatile LONG unplugged;
   BOOL open;
   BOOL started;
@@ -87,12 +101,21 @@ typedef struct {
   HANDLE cableWake;
 } Device;
 
+/* One kind of device: every plugging so far, the latest plugging of each
+   known device, and the devices listed now, by number. */
+typedef struct {
+  Device pluggings[MAX_PLUGGINGS];
+  int plugged;
+  Device* latest[MAX_DEVICES];
+  int known;
+  Device* listed[MAX_DEVICES];
+  int count;
+} Kind;
+
 static CRITICAL_SECTION lock;
 static BOOL loaded = FALSE;
-static Device inputs[MAX_DEVICES];
-static Device outputs[MAX_DEVICES];
-static int inputCount = 0;
-static int outputCount = 0;
+static Kind inputs;
+static Kind outputs;
 static HANDLE commandThread = NULL;
 static DWORD startTicks = 0;
 static LONGLONG ticksPerSecond = 1;
@@ -113,34 +136,85 @@ static void Pending(LONG delta) {
   RigCount(shared ? &shared->driverPending : &dummyPending, delta);
 }
 
-static int LoadKind(const char* prefix, Device* devices) {
-  int count = 0;
-  for (; count < MAX_DEVICES; ++count) {
+/* Under the lock (or before any port opens): a new plugging of the known
+   device, listed at the end. */
+static Device* PlugIn(Kind* kind, int known, const Device* model) {
+  if (kind->plugged == MAX_PLUGGINGS || kind->count == MAX_DEVICES) return NULL;
+  Device* device = &kind->pluggings[kind->plugged++];
+  memcpy(device->name, model->name, sizeof device->name);
+  device->busy = model->busy;
+  device->din = model->din;
+  device->known = known;
+  device->wake = CreateEventA(NULL, FALSE, FALSE, NULL);
+  device->cableWake = CreateEventA(NULL, FALSE, FALSE, NULL);
+  kind->latest[known] = device;
+  kind->listed[kind->count++] = device;
+  return device;
+}
+
+/* Under the lock: the device leaves its list; those after it move down. */
+static void Unlist(Kind* kind, const Device* device) {
+  for (int i = 0; i < kind->count; ++i) {
+    if (kind->listed[i] != device) continue;
+    memmove(kind->listed + i, kind->listed + i + 1, (size_t)(kind->count - i - 1) * sizeof(Device*));
+    --kind->count;
+    return;
+  }
+}
+
+static BOOL Listed(const Kind* kind, const Device* device) {
+  for (int i = 0; i < kind->count; ++i) {
+    if (kind->listed[i] == device) return TRUE;
+  }
+  return FALSE;
+}
+
+/* The port a handle's message is for: the plugging it opened. */
+static Device* PortDevice(Kind* kind, DWORD_PTR instance) {
+  const DWORD_PTR first = (DWORD_PTR)kind->pluggings;
+  if (instance < first || instance >= first + sizeof kind->pluggings) return NULL;
+  if ((instance - first) % sizeof(Device) != 0) return NULL;
+  return (Device*)instance;
+}
+
+static void LoadKind(const char* prefix, Kind* kind) {
+  for (int known = 0; known < MAX_DEVICES; ++known) {
     char value[32];
     WCHAR wide[MAXPNAMELEN * 2];
     DWORD size = sizeof wide;
-    sprintf(value, "%s%d", prefix, count);
+    sprintf(value, "%s%d", prefix, known);
     WCHAR valueW[32];
     MultiByteToWideChar(CP_ACP, 0, value, -1, valueW, 32);
     if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\TallyvoxRig", valueW, RRF_RT_REG_SZ, NULL, wide, &size) != ERROR_SUCCESS) break;
+    Device model;
+    memset(&model, 0, sizeof model);
     /* The name as the program sees it, in its ANSI code page. */
-    WideCharToMultiByte(CP_ACP, 0, wide, -1, devices[count].name, sizeof devices[count].name, NULL, NULL);
-    devices[count].name[MAXPNAMELEN - 1] = '\0';
-    sprintf(value, "%s%dBusy", prefix, count);
-    devices[count].busy = RigSetting(value, 0) != 0;
-    sprintf(value, "%s%dDin", prefix, count);
-    devices[count].din = RigSetting(value, 0) != 0;
-    devices[count].wake = CreateEventA(NULL, FALSE, FALSE, NULL);
-    devices[count].cableWake = CreateEventA(NULL, FALSE, FALSE, NULL);
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, model.name, sizeof model.name, NULL, NULL);
+    model.name[MAXPNAMELEN - 1] = '\0';
+    sprintf(value, "%s%dBusy", prefix, known);
+    model.busy = RigSetting(value, 0) != 0;
+    sprintf(value, "%s%dDin", prefix, known);
+    model.din = RigSetting(value, 0) != 0;
+    kind->known = known + 1;
+    sprintf(value, "%s%dAbsent", prefix, known);
+    if (RigSetting(value, 0) != 0) {
+      /* Known, so that it can be plugged in: a model nobody opens. */
+      Device* absent = &kind->pluggings[kind->plugged++];
+      *absent = model;
+      absent->known = known;
+      absent->unplugged = 1;
+      kind->latest[known] = absent;
+      continue;
+    }
+    PlugIn(kind, known, &model);
   }
-  return count;
 }
 
 static void LoadDevices(void) {
   if (loaded) return;
   loaded = TRUE;
-  inputCount = LoadKind("In", inputs);
-  outputCount = LoadKind("Out", outputs);
+  LoadKind("In", &inputs);
+  LoadKind("Out", &outputs);
 }
 
 typedef void(WINAPI* WakeFunction)(HANDLE);
@@ -404,6 +478,12 @@ static void Transmit(Device* device, const unsigned char* bytes, int count, int 
   SetEvent(device->cableWake);
 }
 
+/* The latest plugging of the runner's device number index (its In
+   number), or NULL. */
+static Device* LatestInput(int index) {
+  return index >= 0 && index < inputs.known ? inputs.latest[index] : NULL;
+}
+
 /* A timeline: messages the runner prepares one by one (each with its time
    from the start), then sets off together, so the time it takes to hand
    them over does not shift them. */
@@ -418,7 +498,7 @@ static int preparedCount = 0;
 static int preparedCapacity = 0;
 
 static void PrepareTimed(int index, LONGLONG offsetUs, unsigned char* bytes, int count) {
-  if (index < 0 || index >= inputCount || count < 1 ||
+  if (!LatestInput(index) || count < 1 ||
       !Grow((void**)&prepared, &preparedCapacity, preparedCount, sizeof(TimedMessage))) {
     free(bytes);
     return;
@@ -430,35 +510,41 @@ static void SetOff(void) {
   EnterCriticalSection(&lock);
   const LONGLONG start = Now();
   for (int i = 0; i < preparedCount; ++i) {
-    Device* device = &inputs[prepared[i].device];
+    Device* device = LatestInput(prepared[i].device);
     if (!device->unplugged) TransmitAt(device, prepared[i].bytes, prepared[i].count, start + Microseconds(prepared[i].offsetUs));
     free(prepared[i].bytes);
   }
-  for (int i = 0; i < inputCount; ++i) SetEvent(inputs[i].cableWake);
+  for (int i = 0; i < inputs.count; ++i) SetEvent(inputs.listed[i]->cableWake);
   preparedCount = 0;
   LeaveCriticalSection(&lock);
 }
 
 static void Deliver(int index, const unsigned char* bytes, int count, int copies, LONGLONG gapUs) {
-  if (index < 0 || index >= inputCount || count < 1 || copies < 1) return;
-  Device* device = &inputs[index];
+  Device* device = LatestInput(index);
+  if (!device || count < 1 || copies < 1) return;
   EnterCriticalSection(&lock);
   if (!device->unplugged) Transmit(device, bytes, count, copies, gapUs);
   LeaveCriticalSection(&lock);
 }
 
 static void DeliverEvent(int index, UINT code) {
-  if (index < 0 || index >= inputCount) return;
-  Device* device = &inputs[index];
+  Device* device = LatestInput(index);
+  if (!device) return;
   EnterCriticalSection(&lock);
   if (device->open && !device->unplugged) PushNote(device, code, 0, 0);
   LeaveCriticalSection(&lock);
 }
 
-/* The device is gone: what it still carried, and what its callback had yet
-   to see, never arrive; an output's messages in flight never finish. */
-static void Unplug(Device* device, BOOL input) {
+/* The device is gone: it leaves its list; what it still carried, and what
+   its callback had yet to see, never arrive; an output's messages in
+   flight never finish. */
+static void Unplug(Kind* kind, Device* device, BOOL input) {
   EnterCriticalSection(&lock);
+  if (!Listed(kind, device)) {
+    LeaveCriticalSection(&lock);
+    return;
+  }
+  Unlist(kind, device);
   InterlockedExchange(&device->unplugged, 1);
   LONG dropped = 0;
   if (input) {
@@ -486,11 +572,22 @@ static unsigned char* ParseHexList(char* p, int* count) {
   return bytes;
 }
 
+/* A device that is not listed is plugged in again, as a new device at the
+   end of its list. */
+static void Plug(Kind* kind, int known) {
+  EnterCriticalSection(&lock);
+  Device* latest = kind->latest[known];
+  if (latest && !Listed(kind, latest)) PlugIn(kind, known, latest);
+  LeaveCriticalSection(&lock);
+}
+
 /* Commands from the runner, each answered "done" once the work is queued
    (the runner then waits for the shared count of pending work):
    "S dev hex..." bytes, "B dev copies gap-us hex..." a burst, "E dev code"
-   an event, "U in dev" / "U out dev" unplugs a device, "P dev at-us hex..."
-   prepares a message of a timeline and "G" sets the timeline off. */
+   an event, "U in dev" / "U out dev" unplugs a device, "L in dev" / "L out
+   dev" plugs it in again, "P dev at-us hex..." prepares a message of a
+   timeline and "G" sets the timeline off. A device is named by its In or
+   Out number, and the command goes to its latest plugging. */
 static void RunCommand(char* command) {
   int index = -1;
   if (command[0] == 'G') {
@@ -511,10 +608,16 @@ static void RunCommand(char* command) {
     if (sscanf(command + 2, "%d %lu", &index, &code) == 2) DeliverEvent(index, (UINT)code);
     return;
   }
-  if (command[0] == 'U') {
+  if (command[0] == 'U' || command[0] == 'L') {
     const BOOL input = strncmp(command + 2, "in ", 3) == 0;
+    Kind* kind = input ? &inputs : &outputs;
     index = atoi(command + (input ? 5 : 6));
-    if (index >= 0 && index < (input ? inputCount : outputCount)) Unplug(input ? &inputs[index] : &outputs[index], input);
+    if (index < 0 || index >= kind->known || !kind->latest[index]) return;
+    if (command[0] == 'U') {
+      Unplug(kind, kind->latest[index], input);
+    } else {
+      Plug(kind, index);
+    }
     return;
   }
   if (command[0] != 'S' && command[0] != 'B') return;
@@ -555,15 +658,25 @@ static DWORD WINAPI CommandLoop(LPVOID parameter) {
   return 0;
 }
 
-static DWORD OpenInput(UINT index, DWORD_PTR param1, DWORD_PTR flags) {
-  if (index >= (UINT)inputCount) return MMSYSERR_BADDEVICEID;
-  Device* device = &inputs[index];
-  if (device->unplugged) return MMSYSERR_NODRIVER;
+/* Under the lock: the device listed at number index now, or NULL. */
+static Device* ListedAt(const Kind* kind, UINT index) {
+  return index < (UINT)kind->count ? kind->listed[index] : NULL;
+}
+
+static DWORD OpenInput(UINT index, DWORD_PTR user, DWORD_PTR param1, DWORD_PTR flags) {
   EnterCriticalSection(&lock);
+  Device* device = ListedAt(&inputs, index);
+  if (!device) {
+    LeaveCriticalSection(&lock);
+    return MMSYSERR_BADDEVICEID;
+  }
   if (device->busy || device->open) {
     LeaveCriticalSection(&lock);
     return MMSYSERR_ALLOCATED;
   }
+  /* winmm hands every later message of this port the instance data the
+     driver leaves here. */
+  *(DWORD_PTR*)user = (DWORD_PTR)device;
   device->open = TRUE;
   device->started = FALSE;
   device->queued = 0;
@@ -574,7 +687,7 @@ static DWORD OpenInput(UINT index, DWORD_PTR param1, DWORD_PTR flags) {
   /* Which of the program's callbacks this is tells the runner which port
      has the device. */
   char info[64];
-  sprintf(info, "I %u %llu", index,
+  sprintf(info, "I %d %llu", device->known,
           (unsigned long long)(device->desc.dwCallback - (DWORD_PTR)GetModuleHandleA(NULL)));
   RigSend(info);
   TraceDevice("open in ", device, NULL);
@@ -649,7 +762,7 @@ static DWORD CloseInput(Device* device) {
   device->started = FALSE;
   LeaveCriticalSection(&lock);
   char info[32];
-  sprintf(info, "I %d 0", (int)(device - inputs));
+  sprintf(info, "I %d 0", device->known);
   RigSend(info);
   TraceDevice("close in ", device, NULL);
   return MMSYSERR_NOERROR;
@@ -691,15 +804,18 @@ __attribute__((noreturn)) static DWORD WINAPI SendLoop(LPVOID parameter) {
   }
 }
 
-static DWORD OpenOutput(UINT index, DWORD_PTR param1, DWORD_PTR flags) {
-  if (index >= (UINT)outputCount) return MMSYSERR_BADDEVICEID;
-  Device* device = &outputs[index];
-  if (device->unplugged) return MMSYSERR_NODRIVER;
+static DWORD OpenOutput(UINT index, DWORD_PTR user, DWORD_PTR param1, DWORD_PTR flags) {
   EnterCriticalSection(&lock);
+  Device* device = ListedAt(&outputs, index);
+  if (!device) {
+    LeaveCriticalSection(&lock);
+    return MMSYSERR_BADDEVICEID;
+  }
   if (device->busy || device->open) {
     LeaveCriticalSection(&lock);
     return MMSYSERR_ALLOCATED;
   }
+  *(DWORD_PTR*)user = (DWORD_PTR)device;
   device->open = TRUE;
   device->desc = *(const MIDIOPENDESC*)param1;
   device->callbackType = HIWORD(flags & CALLBACK_TYPEMASK);
@@ -819,23 +935,28 @@ static void FillName(WCHAR* target, const Device* device) {
   target[MAXPNAMELEN - 1] = 0;
 }
 
-/* The capabilities, as much of them as the caller's structure holds. An
-   unplugged device keeps its place and its name: winmm's list of devices
-   does not change while a program runs. */
+/* The capabilities of the device listed at number index now, as much of
+   them as the caller's structure holds. */
 static DWORD InputCaps(UINT index, void* target, size_t size) {
-  if (index >= (UINT)inputCount) return MMSYSERR_BADDEVICEID;
   MIDIINCAPSW caps;
   memset(&caps, 0, sizeof caps);
-  FillName(caps.szPname, &inputs[index]);
+  EnterCriticalSection(&lock);
+  const Device* device = ListedAt(&inputs, index);
+  if (device) FillName(caps.szPname, device);
+  LeaveCriticalSection(&lock);
+  if (!device) return MMSYSERR_BADDEVICEID;
   memcpy(target, &caps, min(sizeof caps, size));
   return MMSYSERR_NOERROR;
 }
 
 static DWORD OutputCaps(UINT index, void* target, size_t size) {
-  if (index >= (UINT)outputCount) return MMSYSERR_BADDEVICEID;
   MIDIOUTCAPSW caps;
   memset(&caps, 0, sizeof caps);
-  FillName(caps.szPname, &outputs[index]);
+  EnterCriticalSection(&lock);
+  const Device* device = ListedAt(&outputs, index);
+  if (device) FillName(caps.szPname, device);
+  LeaveCriticalSection(&lock);
+  if (!device) return MMSYSERR_BADDEVICEID;
   caps.wTechnology = MOD_MIDIPORT;
   memcpy(target, &caps, min(sizeof caps, size));
   return MMSYSERR_NOERROR;
@@ -849,20 +970,19 @@ static DWORD SetStarted(Device* device, BOOL started) {
   return MMSYSERR_NOERROR;
 }
 
+/* winmm asks for the number once: every device the scenario knows. */
 DWORD WINAPI midMessage(UINT index, UINT message, DWORD_PTR user, DWORD_PTR param1, DWORD_PTR param2) {
-  (void)user;
-
   switch (message) {
     case DRVM_INIT: return Init();
     case DRVM_EXIT:
     case DRVM_ENABLE:
     case DRVM_DISABLE: return MMSYSERR_NOERROR;
-    case MIDM_GETNUMDEVS: Init(); return (DWORD)inputCount;
+    case MIDM_GETNUMDEVS: Init(); return (DWORD)inputs.known;
     case MIDM_GETDEVCAPS: return InputCaps(index, (void*)param1, (size_t)param2);
-    case MIDM_OPEN: Init(); return OpenInput(index, param1, param2);
+    case MIDM_OPEN: Init(); return OpenInput(index, user, param1, param2);
   }
-  if (index >= (UINT)inputCount) return MMSYSERR_BADDEVICEID;
-  Device* device = &inputs[index];
+  Device* device = PortDevice(&inputs, user);
+  if (!device) return MMSYSERR_INVALHANDLE;
   switch (message) {
     case MIDM_CLOSE: return CloseInput(device);
     case MIDM_ADDBUFFER: return AddBuffer(device, (MIDIHDR*)param1);
@@ -876,18 +996,17 @@ DWORD WINAPI midMessage(UINT index, UINT message, DWORD_PTR user, DWORD_PTR para
 }
 
 DWORD WINAPI modMessage(UINT index, UINT message, DWORD_PTR user, DWORD_PTR param1, DWORD_PTR param2) {
-  (void)user;
   switch (message) {
     case DRVM_INIT: return Init();
     case DRVM_EXIT:
     case DRVM_ENABLE:
     case DRVM_DISABLE: return MMSYSERR_NOERROR;
-    case MODM_GETNUMDEVS: Init(); return (DWORD)outputCount;
+    case MODM_GETNUMDEVS: Init(); return (DWORD)outputs.known;
     case MODM_GETDEVCAPS: return OutputCaps(index, (void*)param1, (size_t)param2);
-    case MODM_OPEN: Init(); return OpenOutput(index, param1, param2);
+    case MODM_OPEN: Init(); return OpenOutput(index, user, param1, param2);
   }
-  if (index >= (UINT)outputCount) return MMSYSERR_BADDEVICEID;
-  Device* device = &outputs[index];
+  Device* device = PortDevice(&outputs, user);
+  if (!device) return MMSYSERR_INVALHANDLE;
   switch (message) {
     case MODM_CLOSE: return CloseOutput(device);
     case MODM_DATA: return SendShort(device, (DWORD)param1);

@@ -9,7 +9,8 @@
    - its message boxes, traced from their arguments, answered at once or
      held until the runner answers them (MessageBoxA);
    - its registry writes, even one that stores the number a value already
-     holds (RegSetValueExA);
+     holds (RegSetValueExA), with the keys it opened to write them
+     (RegCreateKeyExA, RegOpenKeyExA, RegCloseKey);
    - Windows' refusal of flags with the UTF-8 code page, which Wine accepts
      (MultiByteToWideChar, WideCharToMultiByte).
 
@@ -268,16 +269,95 @@ static int WINAPI HookedMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UIN
 
 /* --- the registry ------------------------------------------------------- */
 
+/* The keys the program has open, by the word after its own root: the port
+   values' key is traced as `registry`, its others as `setting WORD`. */
+#define MAX_KEYS 16
+#define PROGRAM_ROOT "SOFTWARE\\Velbrook\\Tallyvox\\"
+static CRITICAL_SECTION keyLock;
+static struct {
+  HKEY key;
+  char word[32];
+} openKeys[MAX_KEYS];
+
+static void NoteKey(HKEY parent, LPCSTR path, HKEY key) {
+  const size_t root = strlen(PROGRAM_ROOT);
+  if (parent != HKEY_CURRENT_USER || !path || _strnicmp(path, PROGRAM_ROOT, root) != 0) return;
+  const char* word = path + root;
+  if (strchr(word, '\\') || strlen(word) >= sizeof openKeys[0].word) return;
+  EnterCriticalSection(&keyLock);
+  for (int i = 0; i < MAX_KEYS; ++i) {
+    if (openKeys[i].key) continue;
+    openKeys[i].key = key;
+    strcpy(openKeys[i].word, word);
+    break;
+  }
+  LeaveCriticalSection(&keyLock);
+}
+
+/* The word of an open key of the program's; "" for any other. */
+static void KeyWord(HKEY key, char* word) {
+  word[0] = '\0';
+  EnterCriticalSection(&keyLock);
+  for (int i = 0; i < MAX_KEYS; ++i) {
+    if (openKeys[i].key == key) strcpy(word, openKeys[i].word);
+  }
+  LeaveCriticalSection(&keyLock);
+}
+
+static LONG WINAPI HookedRegCreateKeyExA(HKEY parent, LPCSTR path, DWORD reserved, LPSTR keyClass, DWORD options,
+                                         REGSAM desired, LPSECURITY_ATTRIBUTES security, PHKEY result,
+                                         LPDWORD disposition) {
+  const LONG status =
+      RegCreateKeyExA(parent, path, reserved, keyClass, options, desired, security, result, disposition);
+  if (status == ERROR_SUCCESS) NoteKey(parent, path, *result);
+  return status;
+}
+
+static LONG WINAPI HookedRegOpenKeyExA(HKEY parent, LPCSTR path, DWORD options, REGSAM desired, PHKEY result) {
+  const LONG status = RegOpenKeyExA(parent, path, options, desired, result);
+  if (status == ERROR_SUCCESS) NoteKey(parent, path, *result);
+  return status;
+}
+
+static LONG WINAPI HookedRegCloseKey(HKEY key) {
+  EnterCriticalSection(&keyLock);
+  for (int i = 0; i < MAX_KEYS; ++i) {
+    if (openKeys[i].key == key) openKeys[i].key = NULL;
+  }
+  LeaveCriticalSection(&keyLock);
+  return RegCloseKey(key);
+}
+
 static LONG WINAPI HookedRegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
                                         DWORD size) {
   const LONG result = RegSetValueExA(key, name, reserved, type, data, size);
-  if (result == ERROR_SUCCESS && type == REG_DWORD && size == 4) {
+  if (result != ERROR_SUCCESS) return result;
+  char word[32];
+  KeyWord(key, word);
+  const BOOL other = word[0] != '\0' && _stricmp(word, "MCU") != 0;
+  char tail[1100];
+  if (type == REG_DWORD && size == 4) {
     DWORD value = 0;
     memcpy(&value, data, 4);
-    char number[16];
-    sprintf(number, " %lu", (unsigned long)value);
-    RigTraceText("registry ", name, number);
+    sprintf(tail, " %lu", (unsigned long)value);
+  } else if (type == REG_SZ && other) {
+    char text[1024];
+    const size_t length = strnlen((const char*)data, min(size, sizeof text - 1));
+    memcpy(text, data, length);
+    text[length] = '\0';
+    char* quoted = RigQuote(text);
+    snprintf(tail, sizeof tail, " %s", quoted);
+    free(quoted);
+  } else {
+    return result;
   }
+  if (!other) {
+    RigTraceText("registry ", name, tail);
+    return result;
+  }
+  char before[48];
+  snprintf(before, sizeof before, "setting %s ", word);
+  RigTraceText(before, name, tail);
   return result;
 }
 
@@ -328,6 +408,9 @@ static const struct {
     {"SetEvent", (void*)HookedSetEvent},
     {"MessageBoxA", (void*)HookedMessageBoxA},
     {"RegSetValueExA", (void*)HookedRegSetValueExA},
+    {"RegCreateKeyExA", (void*)HookedRegCreateKeyExA},
+    {"RegOpenKeyExA", (void*)HookedRegOpenKeyExA},
+    {"RegCloseKey", (void*)HookedRegCloseKey},
     {"MultiByteToWideChar", (void*)HookedMultiByteToWideChar},
     {"WideCharToMultiByte", (void*)HookedWideCharToMultiByte},
 };
@@ -372,6 +455,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   (void)reserved;
   if (reason != DLL_PROCESS_ATTACH) return TRUE;
   InitializeCriticalSection(&waitLock);
+  InitializeCriticalSection(&keyLock);
   programThreadSlot = TlsAlloc();
   /* Loaded on the program's first thread, before its entry point. */
   FollowThreadCodePage();

@@ -17,6 +17,7 @@
 // SurfaceInputCallback relative to its image: the driver reports which
 // callback each open input calls, which says which port has the device.
 #include <windows.h>
+#include <dbt.h>
 #include <tlhelp32.h>
 
 #include <fcntl.h>
@@ -36,6 +37,8 @@ namespace {
 
 const char* const kProgram = "C:\\TallyvoxLite\\TallyvoxLite.exe";
 const char* const kProgramKey = "SOFTWARE\\Velbrook\\Tallyvox\\MCU";
+// The program's own keys: the port values' (kProgramKey) and its others.
+const char* const kProgramRoot = "SOFTWARE\\Velbrook\\Tallyvox";
 const DWORD kCommandTimeoutMs = 20000;
 
 CRITICAL_SECTION traceLock;
@@ -104,6 +107,11 @@ DWORD WINAPI ServeClient(LPVOID parameter) {
         if (callback == 0) {
           inputCallbacks.erase(device);
         } else {
+          // A port has one device: one it could not close (unplugged) is
+          // no longer its own.
+          for (auto entry = inputCallbacks.begin(); entry != inputCallbacks.end();) {
+            entry = entry->second == callback ? inputCallbacks.erase(entry) : std::next(entry);
+          }
           inputCallbacks[device] = callback;
         }
         LeaveCriticalSection(&traceLock);
@@ -426,6 +434,26 @@ HWND MainWindow() {
   return windows.empty() ? nullptr : windows.front();
 }
 
+// As Windows tells of devices that came or went: WM_DEVICECHANGE with
+// DBT_DEVNODES_CHANGED, sent to every top-level window of the program. The
+// next Settle reaches the user-interface thread after it took them.
+void SendDeviceChange() {
+  struct Search {
+    DWORD process;
+    std::vector<HWND> found;
+  } search = {program.dwProcessId, {}};
+  EnumWindows(
+      [](HWND window, LPARAM parameter) -> BOOL {
+        Search* s = reinterpret_cast<Search*>(parameter);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == s->process) s->found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  for (HWND window : search.found) SendNotifyMessageA(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+}
+
 // The shell runs the help file's handler (rig-shell.exe) as its own
 // process; what it reports belongs to the command that asked for it.
 void WaitForShellRequests() {
@@ -538,6 +566,15 @@ void Start(const std::string& folder) {
   ResumeThread(program.hThread);
   programRunning = true;
   WaitForInputIdle(program.hProcess, kCommandTimeoutMs);
+  // The program may take messages (COM does) before it has its window, and
+  // until then Settle cannot reach its user-interface thread: under load
+  // the first commands came before the ports were open. Start-up has
+  // opened them once the window is there, unless a box held before it, or
+  // start-up failed, stops it on the way.
+  const DWORD start = GetTickCount();
+  while (!MainWindow() && WaitForSingleObject(program.hProcess, 10) == WAIT_TIMEOUT &&
+         !(state->holdBoxes && state->standingBoxes > 0) && GetTickCount() - start < kCommandTimeoutMs) {
+  }
   Settle(true);
 }
 
@@ -563,7 +600,7 @@ void CloseMainWindow() {
 
 void ClearKey(const char* path) { RegDeleteTreeA(HKEY_CURRENT_USER, path); }
 
-void AddDevice(const char* kind, int index, const std::string& name, const std::string& setting) {
+void AddDevice(const char* kind, int index, const std::string& name, const std::string& setting, bool absent) {
   HKEY key = nullptr;
   RegCreateKeyExA(HKEY_CURRENT_USER, RIG_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
   // Scenario names are bytes of the ANSI code page.
@@ -580,6 +617,30 @@ void AddDevice(const char* kind, int index, const std::string& name, const std::
   const DWORD dinValue = setting == "din" ? 1 : 0;
   RegSetValueExA(key, (value + "Din").c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dinValue),
                  sizeof dinValue);
+  const DWORD absentValue = absent ? 1 : 0;
+  RegSetValueExA(key, (value + "Absent").c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&absentValue),
+                 sizeof absentValue);
+  RegCloseKey(key);
+}
+
+// A value under one of the program's own keys (SOFTWARE\Velbrook\Tallyvox\KEY):
+// a quoted TEXT, bytes of the ANSI code page like the devices' names, is a
+// REG_SZ; anything else a REG_DWORD.
+void StoreSetting(const Command& command) {
+  const std::string path = std::string(kProgramRoot) + "\\" + command.args[0];
+  HKEY key = nullptr;
+  RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  WCHAR name[256] = {};
+  MultiByteToWideChar(1252, 0, command.args[1].c_str(), -1, name, 255);
+  if (command.quoted[2]) {
+    WCHAR text[1024] = {};
+    MultiByteToWideChar(1252, 0, command.args[2].c_str(), -1, text, 1023);
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                   static_cast<DWORD>((lstrlenW(text) + 1) * sizeof(WCHAR)));
+  } else {
+    const DWORD value = static_cast<DWORD>(std::strtoull(command.args[2].c_str(), nullptr, 10));
+    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  }
   RegCloseKey(key);
 }
 
@@ -621,6 +682,71 @@ std::string ReadScenario(const char* path) {
 
 std::vector<std::string> outputNames;
 
+// The scenario's devices of one kind, in the order declared, and the order
+// of those listed now, as Windows numbers them. Before start this is what
+// the driver will find; after, the driver knows each by its index here.
+struct RigDevice {
+  std::string name;
+  std::string setting;
+  bool listed;
+};
+struct RigDevices {
+  std::vector<RigDevice> devices;
+  std::vector<std::size_t> order;
+
+  // The first listed device of that name leaves the list; its index, or -1.
+  int Unlist(const std::string& name) {
+    for (auto at = order.begin(); at != order.end(); ++at) {
+      if (devices[*at].name != name) continue;
+      const std::size_t index = *at;
+      order.erase(at);
+      devices[index].listed = false;
+      return static_cast<int>(index);
+    }
+    return -1;
+  }
+  // Every device of that name not listed joins the end of the list.
+  std::vector<std::size_t> List(const std::string& name) {
+    std::vector<std::size_t> plugged;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+      if (devices[i].name != name || devices[i].listed) continue;
+      devices[i].listed = true;
+      order.push_back(i);
+      plugged.push_back(i);
+    }
+    return plugged;
+  }
+};
+RigDevices inputDevices;
+RigDevices outputDevices;
+
+void Declare(RigDevices& kind, const std::vector<std::string>& args) {
+  const std::string setting = args.size() == 2 ? args[1] : "";
+  kind.devices.push_back(RigDevice{args[0], setting == "absent" ? "" : setting, setting != "absent"});
+  if (kind.devices.back().listed) kind.order.push_back(kind.devices.size() - 1);
+}
+
+// At start: the devices listed then, in their order, and then the others;
+// each keeps that index for the driver from then on.
+void WriteDevices(RigDevices& kind, const char* prefix, std::vector<std::string>& names) {
+  std::vector<std::size_t> known = kind.order;
+  for (std::size_t i = 0; i < kind.devices.size(); ++i) {
+    if (!kind.devices[i].listed) known.push_back(i);
+  }
+  std::vector<RigDevice> renumbered;
+  for (std::size_t index : known) {
+    const RigDevice& device = kind.devices[index];
+    AddDevice(prefix, static_cast<int>(renumbered.size()), device.name, device.setting, !device.listed);
+    names.push_back(device.name);
+    renumbered.push_back(device);
+  }
+  kind.devices = renumbered;
+  kind.order.clear();
+  for (std::size_t i = 0; i < kind.devices.size(); ++i) {
+    if (kind.devices[i].listed) kind.order.push_back(i);
+  }
+}
+
 std::string HexList(const std::vector<std::uint8_t>& bytes) {
   std::string list;
   char hex[4];
@@ -643,14 +769,30 @@ void RunTimeline(const std::vector<TimedLine>& lines) {
   DriverCommand("G");
 }
 
-// The device is gone for good; a name may be an input, an output or both.
-void Unplug(const std::string& name) {
-  for (std::size_t i = 0; i < inputNames.size(); ++i) {
-    if (inputNames[i] == name) DriverCommand("U in " + std::to_string(i));
+// The device leaves its lists; a name may be an input, an output or both.
+// True when one was listed.
+bool Unplug(const std::string& name) {
+  const int input = inputDevices.Unlist(name);
+  const int output = outputDevices.Unlist(name);
+  if (input >= 0 && programRunning) {
+    DriverCommand("U in " + std::to_string(input));
+    EnterCriticalSection(&traceLock);
+    inputCallbacks.erase(input);
+    LeaveCriticalSection(&traceLock);
   }
-  for (std::size_t i = 0; i < outputNames.size(); ++i) {
-    if (outputNames[i] == name) DriverCommand("U out " + std::to_string(i));
+  if (output >= 0 && programRunning) DriverCommand("U out " + std::to_string(output));
+  return input >= 0 || output >= 0;
+}
+
+// The device is plugged in (again), at the end of its lists.
+bool Plug(const std::string& name) {
+  const std::vector<std::size_t> inputs = inputDevices.List(name);
+  const std::vector<std::size_t> outputs = outputDevices.List(name);
+  if (programRunning) {
+    for (std::size_t index : inputs) DriverCommand("L in " + std::to_string(index));
+    for (std::size_t index : outputs) DriverCommand("L out " + std::to_string(index));
   }
+  return !inputs.empty() || !outputs.empty();
 }
 
 // OK in the oldest standing box; the box's thread takes it once the box is
@@ -720,7 +862,7 @@ int main(int argc, char** argv) {
   InitializeCriticalSection(&traceLock);
   MakeSharedState();
   ClearKey(RIG_KEY);
-  ClearKey(kProgramKey);
+  ClearKey(kProgramRoot);
   SetReaders({});
   SetSayTools("ok");
   SetAutomationClass("jaws-api", "missing");
@@ -735,17 +877,15 @@ int main(int argc, char** argv) {
   CloseHandle(CreateThread(nullptr, 0, AcceptClients, nullptr, 0, nullptr));
 
   const std::string folder = FreshFolder();
-  int inputs = 0;
-  int outputs = 0;
   for (const Command& command : parsed.commands) {
     const std::string& name = command.name;
     const auto& args = command.args;
     if (name == "midi-in") {
-      AddDevice("In", inputs++, args[0], args.size() == 2 ? args[1] : "");
-      inputNames.push_back(args[0]);
+      Declare(inputDevices, args);
     } else if (name == "midi-out") {
-      AddDevice("Out", outputs++, args[0], args.size() == 2 ? args[1] : "");
-      outputNames.push_back(args[0]);
+      Declare(outputDevices, args);
+    } else if (name == "setting") {
+      StoreSetting(command);
     } else if (name == "registry") {
       StorePortValue(args[0], static_cast<DWORD>(std::strtoull(args[1].c_str(), nullptr, 10)));
     } else if (name == "file") {
@@ -761,6 +901,8 @@ int main(int argc, char** argv) {
     } else if (name == "library") {
       SetLibrary(args[0], args[1]);
     } else if (name == "start") {
+      WriteDevices(inputDevices, "In", inputNames);
+      WriteDevices(outputDevices, "Out", outputNames);
       Start(folder);
     } else if (name == "thread-codepage") {
       state->threadCodePage = static_cast<LONG>(std::strtoul(args[0].c_str(), nullptr, 10));
@@ -771,8 +913,9 @@ int main(int argc, char** argv) {
     } else if (name == "answer") {
       AnswerOldestBox();
       Settle();
-    } else if (name == "unplug") {
-      Unplug(args[0]);
+    } else if (name == "unplug" || name == "plug") {
+      const bool changed = name == "unplug" ? Unplug(args[0]) : Plug(args[0]);
+      if (changed && programRunning) SendDeviceChange();
       Settle();
     } else if (name == "timeline") {
       RunTimeline(command.timeline);
