@@ -11,8 +11,6 @@
 #include "app/surface_bridge.h"
 #include "test_world.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
-
 namespace {
 
 // Window, dialog and control styles as the templates must carry them.
@@ -30,50 +28,6 @@ constexpr DWORD kNoIntegralHeight = 0x00000100;  // LBS_NOINTEGRALHEIGHT
 constexpr DWORD kDefPushButton = 0x00000001;     // BS_DEFPUSHBUTTON
 constexpr DWORD kButtonType = 0x0000000F;
 constexpr DWORD kStaticType = 0x0000001F;  // SS_TYPEMASK; SS_LEFT is 0
-
-// The program running on a user-interface thread of its own, driven as the
-// simulator drives it.
-class RunningProgram : public StandInTest {
- protected:
-  void Start() {
-    ui = std::thread([this] {
-      char commandLine[] = "";
-      standin::MarkUserInterfaceThread();
-      exitCode = WinMain(nullptr, nullptr, commandLine, SW_SHOWDEFAULT);
-      standin::ProgramEnded();
-    });
-    standin::WaitUntilIdle();
-    // What start-up showed (no names file here) is not these tests' business.
-    TakeTrace();
-  }
-
-  void Menu(WORD command) {
-    standin::PostToWindow(standin::FindProgramWindow("Tallyvox Lite"), WM_COMMAND, command, 0);
-    standin::WaitUntilIdle();
-  }
-
-  void Press(int id) {
-    standin::PressDialogButton(standin::OpenDialog(), id);
-    standin::WaitUntilIdle();
-  }
-
-  // Closes the main window as its close box does and waits for the end.
-  void Stop() {
-    if (!ui.joinable()) return;
-    if (HWND window = standin::FindProgramWindow("Tallyvox Lite")) {
-      standin::PostToWindow(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-    }
-    ui.join();
-  }
-
-  void TearDown() override {
-    Stop();
-    StandInTest::TearDown();
-  }
-
-  std::thread ui;
-  int exitCode = -1;
-};
 
 void StoreAll(DWORD dawIn, DWORD dawOut, DWORD surfaceIn, DWORD surfaceOut) {
   standin::SetRegistryDword("DAW MIDI In", dawIn);

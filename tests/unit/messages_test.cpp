@@ -179,7 +179,7 @@ TEST_F(OutputPortTest, CloseLetsWaitingMessagesFinishThenStopsWhatNeverDoes) {
   const DWORD start = GetTickCount();
   OutputPort::Close(port);
   port = nullptr;
-  EXPECT_GE(GetTickCount() - start, OutputPort::kDrainWaitMs - 50);
+  EXPECT_GE(GetTickCount() - start, CloseDeadline::kLimitMs - 50);
   standin::FlushTrace();
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"close out \"Out\""}));
   EXPECT_EQ(standin::OpenPortCount(), 0u);

@@ -405,10 +405,48 @@ TEST_F(StandIn, AnUnpluggedDeviceAnswersNoDriverAndItsInputCannotClose) {
   EXPECT_EQ(midiOutLongMsg(output, &outHeader, sizeof(MIDIHDR)), kGone);
   EXPECT_EQ(midiOutReset(output), kGone);
   EXPECT_EQ(midiOutClose(output), kGone);
-  HMIDIIN again = nullptr;
-  EXPECT_EQ(midiInOpen(&again, 0, reinterpret_cast<DWORD_PTR>(IgnoreInput), 0, CALLBACK_FUNCTION), kGone);
   standin::DeliverMidi(input, Bytes("F0 01 F7"));
   EXPECT_EQ(standin::QueuedBufferCount(input), 1u);
+}
+
+TEST_F(StandIn, DevicesLeaveTheirListAndComeBackAtTheEndAsNewDevices) {
+  standin::AddMidiIn("DAW in");
+  standin::AddMidiIn("MCU");
+  standin::AddMidiIn("Keys", false, false, true);
+  standin::AddMidiIn("Pads");
+  standin::AddMidiOut("MCU");
+  auto inputs = [] {
+    std::vector<std::string> names;
+    for (UINT i = 0; i < midiInGetNumDevs(); ++i) {
+      MIDIINCAPSA caps = {};
+      EXPECT_EQ(midiInGetDevCapsA(i, &caps, sizeof(caps)), 0u);
+      names.push_back(caps.szPname);
+    }
+    return names;
+  };
+  EXPECT_EQ(inputs(), (std::vector<std::string>{"DAW in", "MCU", "Pads"}));
+  HMIDIIN old = nullptr;
+  ASSERT_EQ(midiInOpen(&old, 1, reinterpret_cast<DWORD_PTR>(IgnoreInput), 0, CALLBACK_FUNCTION), 0u);
+  EXPECT_TRUE(standin::Unplug("MCU"));
+  EXPECT_FALSE(standin::Unplug("MCU"));
+  // The devices after it moved down; its old number is another device now.
+  EXPECT_EQ(inputs(), (std::vector<std::string>{"DAW in", "Pads"}));
+  EXPECT_EQ(midiOutGetNumDevs(), 0u);
+  HMIDIIN other = nullptr;
+  EXPECT_EQ(midiInOpen(&other, 2, reinterpret_cast<DWORD_PTR>(IgnoreInput), 0, CALLBACK_FUNCTION),
+            static_cast<MMRESULT>(MMSYSERR_BADDEVICEID));
+  EXPECT_TRUE(standin::Plug("Keys"));
+  EXPECT_TRUE(standin::Plug("MCU"));
+  EXPECT_FALSE(standin::Plug("MCU"));
+  EXPECT_EQ(inputs(), (std::vector<std::string>{"DAW in", "Pads", "Keys", "MCU"}));
+  EXPECT_EQ(midiOutGetNumDevs(), 1u);
+  // Plugged in again it opens as a new device; the port on the old one
+  // stays dead.
+  HMIDIIN again = nullptr;
+  EXPECT_EQ(midiInOpen(&again, 3, reinterpret_cast<DWORD_PTR>(IgnoreInput), 0, CALLBACK_FUNCTION), 0u);
+  EXPECT_EQ(midiInStart(old), static_cast<MMRESULT>(MMSYSERR_NODRIVER));
+  EXPECT_EQ(midiInStart(again), 0u);
+  EXPECT_EQ(midiInClose(again), 0u);
 }
 
 TEST_F(StandIn, ADinOutputFinishesALongMessageAtItsPaceAndSignalsItsEvent) {

@@ -43,6 +43,42 @@ std::vector<std::string> StandInTest::TakeTrace() {
   return taken;
 }
 
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
+
+void RunningProgram::Start() {
+  ui = std::thread([this] {
+    char commandLine[] = "";
+    standin::MarkUserInterfaceThread();
+    exitCode = WinMain(nullptr, nullptr, commandLine, SW_SHOWDEFAULT);
+    standin::ProgramEnded();
+  });
+  standin::WaitUntilIdle();
+  TakeTrace();
+}
+
+void RunningProgram::Menu(WORD command) {
+  standin::PostToWindow(standin::FindProgramWindow("Tallyvox Lite"), WM_COMMAND, command, 0);
+  standin::WaitUntilIdle();
+}
+
+void RunningProgram::Press(int id) {
+  standin::PressDialogButton(standin::OpenDialog(), id);
+  standin::WaitUntilIdle();
+}
+
+void RunningProgram::Stop() {
+  if (!ui.joinable()) return;
+  if (HWND window = standin::FindProgramWindow("Tallyvox Lite")) {
+    standin::PostToWindow(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+  ui.join();
+}
+
+void RunningProgram::TearDown() {
+  Stop();
+  StandInTest::TearDown();
+}
+
 std::vector<std::uint8_t> Bytes(const std::string& hex) {
   std::vector<std::uint8_t> bytes;
   std::istringstream stream(hex);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,23 @@ class StandInTest : public ::testing::Test {
  private:
   std::mutex mutex;
   std::vector<std::string> lines;
+};
+
+// The program running on a user-interface thread of its own, driven as the
+// simulator drives it.
+class RunningProgram : public StandInTest {
+ protected:
+  // Runs start-up until the message loop waits; what it showed is not the
+  // tests' business.
+  void Start();
+  void Menu(WORD command);
+  void Press(int id);
+  // Closes the main window as its close box does and waits for the end.
+  void Stop();
+  void TearDown() override;
+
+  std::thread ui;
+  int exitCode = -1;
 };
 
 // A fresh empty current directory for the life of the object, as the
