@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -251,7 +250,6 @@ TEST_F(DeviceWatchTest, FileExitWithTwoDinOutputsHoldingDataTakesOneCloseBound) 
   EXPECT_EQ(exitCode, 0);
   EXPECT_GE(took.count(), static_cast<long long>(CloseDeadline::kLimitMs) - 50);
   EXPECT_LT(took.count(), 3000);
-  std::printf("File/Exit with two DIN outputs holding data: %lld ms\n", static_cast<long long>(took.count()));
 }
 
 // The surface path's output to the DAW goes and comes back while both
