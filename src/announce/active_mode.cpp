@@ -40,7 +40,7 @@ constexpr NoteReactions kActiveNotes[] = {
 void SurfaceBridge::AnnounceActive(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   if (status == kControlChange) {
     if (data1 == kJogWheel) {
-      if (ledStates.Load(kJogReadsLed) == kLedLit) speech.RunReaderScript("SayWindowPromptAndText()");
+      if (mirrors.Led(kJogReadsLed) == kLedLit) speech.RunReaderScript("SayWindowPromptAndText()");
     } else if (IsVPot(data1)) {
       SayVPotColumn(data1);
     }

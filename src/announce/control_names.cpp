@@ -94,6 +94,6 @@ std::string BuiltInControlName(std::uint8_t note) {
 
 std::string SurfaceBridge::ControlName(std::uint8_t note) const {
   // " " means no label of the user's own; an empty label is a label.
-  if (note < kButtonLabelCount && buttonLabels[note] != kNoLabel) return buttonLabels[note];
+  if (const std::string* label = customNames.ButtonLabel(note)) return *label;
   return BuiltInControlName(note);
 }

@@ -48,7 +48,7 @@ void SurfaceBridge::DecodeDawMessage(std::uint8_t status, std::uint8_t data1, st
   // (at start, at each bank change); with "Speak only changes" the repeats
   // say nothing.
   const bool repeatsSpoken = !speakChangesOnly.load(std::memory_order_relaxed);
-  switch (MirrorDawMessage(status, data1, data2)) {
+  switch (mirrors.MirrorDawMessage(status, data1, data2)) {
     case DawChange::LedRepeated:
       if (repeatsSpoken) AnnounceLed(data1, data2);
       return;
@@ -69,7 +69,7 @@ void SurfaceBridge::SayAssignment() const {
 
 void SurfaceBridge::AnnounceLcdWrite(const std::uint8_t* message, std::uint32_t length) {
   if (!speakValues.load(std::memory_order_relaxed)) {
-    UpdateLcd(message, length);
+    mirrors.UpdateLcd(message, length);
     return;
   }
   // The strips whose control is in use and whose column this write stores,
@@ -80,13 +80,13 @@ void SurfaceBridge::AnnounceLcdWrite(const std::uint8_t* message, std::uint32_t 
   for (int strip = 1; strip <= kStrips; ++strip) {
     const auto index = static_cast<std::size_t>(strip - 1);
     answers[index] = LcdWriteTouchesColumn(message, length, strip) && stripUse.InUse(strip, now);
-    if (answers[index]) before[index] = ColumnText(strip);
+    if (answers[index]) before[index] = mirrors.ColumnText(strip);
   }
-  UpdateLcd(message, length);
+  mirrors.UpdateLcd(message, length);
   for (int strip = 1; strip <= kStrips; ++strip) {
     const auto index = static_cast<std::size_t>(strip - 1);
     if (!answers[index]) continue;
-    std::string text = ColumnText(strip);
+    std::string text = mirrors.ColumnText(strip);
     // A rewrite that leaves the text as it was is not said again.
     if (text == before[index]) continue;
     speech.Say(Utterance(std::move(text)).Interrupting().About(ColumnSubject(strip)));

@@ -8,8 +8,8 @@
 #include "surface/mcu_protocol.h"
 
 void SurfaceBridge::AddTimeModeWords(Utterance& utterance) const {
-  if (ledStates.Load(kSmpteLed) != kLedOff) utterance.Then("S M P T E ");
-  if (ledStates.Load(kBeatsLed) != kLedOff) utterance.Then("Beats ");
+  if (mirrors.Led(kSmpteLed) != kLedOff) utterance.Then("S M P T E ");
+  if (mirrors.Led(kBeatsLed) != kLedOff) utterance.Then("Beats ");
 }
 
 void SurfaceBridge::SayVPotColumn(std::uint8_t controller) const {
@@ -27,14 +27,14 @@ void SurfaceBridge::React(Reaction reaction, const NoteReactions& row, std::uint
     case Reaction::ColumnInterrupting:
       speech.Say(Utterance(ColumnText(channel)).Interrupting().About(ColumnSubject(channel)));
       return;
-    case Reaction::Timecode: speech.Say(TimecodeText()); return;
-    case Reaction::TimecodeInterrupting: speech.Say(TimecodeText(), true); return;
-    case Reaction::LedWordOfNote: speech.Say(LedWord(ledStates.Load(note))); return;
+    case Reaction::Timecode: speech.Say(mirrors.TimecodeText()); return;
+    case Reaction::TimecodeInterrupting: speech.Say(mirrors.TimecodeText(), true); return;
+    case Reaction::LedWordOfNote: speech.Say(LedWord(mirrors.Led(note))); return;
     case Reaction::Script: speech.RunReaderScript(row.script); return;
     case Reaction::ModeWordsThenTimecode: {
       Utterance utterance;
       AddTimeModeWords(utterance);
-      speech.Say(std::move(utterance.Then(TimecodeText())));
+      speech.Say(std::move(utterance.Then(mirrors.TimecodeText())));
       return;
     }
     case Reaction::NameThenModeWords: {

@@ -20,7 +20,7 @@ bool IsOn(LedState state) { return state == kLedLit || state == kLedFlashing; }
 void SurfaceBridge::SayStripSummary(std::uint8_t pressed, std::uint8_t first, const char* prefix) const {
   std::string text;
   for (int channel = 1; channel <= kStrips; ++channel) {
-    const LedState state = ledStates.Load(first + channel - 1);
+    const LedState state = mirrors.Led(static_cast<std::uint8_t>(first + channel - 1));
     if (!IsOn(state)) continue;
     if (text.empty()) text = prefix;
     text += std::to_string(channel);
@@ -41,7 +41,7 @@ void SurfaceBridge::SaySelectedChannels(std::uint8_t pressed) const {
 
 void SurfaceBridge::SayLitButtons() const {
   for (int note = kFirstListedButton; note <= kLastListedButton; ++note) {
-    const LedState state = ledStates.Load(static_cast<std::size_t>(note));
+    const LedState state = mirrors.Led(static_cast<std::uint8_t>(note));
     if (!IsOn(state)) continue;
     speech.Say(Utterance(ControlName(static_cast<std::uint8_t>(note))).Then(LedWord(state)));
   }

@@ -7,26 +7,9 @@
 SurfaceBridge* theBridge = nullptr;
 std::string programFolder;
 
-namespace {
-
-// The LCD before the DAW has written anything: 1A everywhere except the last
-// position of each row, which holds 0.
-constexpr std::uint8_t kLcdUnwritten = 0x1A;
-
-}  // namespace
-
 SurfaceBridge::SurfaceBridge() {
-  for (std::size_t i = 0; i < ledStates.Size(); ++i) ledStates.Store(i, 0);
-  for (std::size_t i = 0; i < lcdRows.Size(); ++i) {
-    const bool lastOfRow = i % kLcdRowLength == kLcdRowLength - 1;
-    lcdRows.Store(i, lastOfRow ? 0 : kLcdUnwritten);
-  }
-  for (std::size_t i = 0; i < timecodeDigits.Size(); ++i) timecodeDigits.Store(i, 0);
-  for (std::size_t i = 0; i < assignDigits.Size(); ++i) assignDigits.Store(i, 0);
-  for (std::string& label : buttonLabels) label = kNoLabel;
-
   // Relative to the current directory, not to the program's folder.
-  if (!LoadCustomNames(".\\TVX.xml")) {
+  if (!LoadCustomNames(".\\TVX.xml", customNames, speech)) {
     MessageBoxA(nullptr, "No custom button names loaded.", "Error", MB_OK | MB_ICONWARNING);
   }
 }
@@ -34,6 +17,18 @@ SurfaceBridge::SurfaceBridge() {
 SurfaceBridge::~SurfaceBridge() {
   // The input callbacks use this object until their port is closed.
   CloseAllPorts();
+}
+
+std::string SurfaceBridge::ColumnText(int column) const {
+  if (!SurfaceMirrors::ValidColumn(column)) {
+    speech.ShowBox("Invalid column number", "Error!", MB_OK | MB_ICONWARNING);
+    return "Invalid column number";
+  }
+  return mirrors.ColumnText(column);
+}
+
+const std::string& SurfaceBridge::AssignmentText() const {
+  return customNames.FindAssignLabel(mirrors.AssignmentKey());
 }
 
 void DestroyBridge() {

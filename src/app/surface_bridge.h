@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/atomic_bytes.h"
 #include "announce/mode_switch.h"
 #include "announce/strip_use.h"
 #include "app/port_settings.h"
@@ -23,8 +22,8 @@
 #include "names/custom_names.h"
 #include "speech/speech_output.h"
 #include "surface/mcu_protocol.h"
+#include "surface/surface_mirrors.h"
 
-enum class DawChange : std::uint8_t;    // surface/leds.h
 enum class Reaction : std::uint8_t;     // announce/reactions.h
 struct NoteReactions;                   // announce/reactions.h
 
@@ -127,20 +126,12 @@ class SurfaceBridge {
   // and stores them).
   void ApplySpeechOptions(const SpeechOptions& options);
 
-  // Mirroring of what the DAW sends (surface/); nothing here speaks.
-  DawChange MirrorDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
-  // Stores an LCD write that arrived whole in one receive buffer. Allocates
-  // nothing: it runs inside the MIDI callback.
-  void UpdateLcd(const std::uint8_t* message, std::uint32_t length);
-  // " " + the column's 7 upper-row characters + " " + its 7 lower-row ones;
-  // positions holding 0 add nothing. Columns 1 to 8.
+  // The LCD text of a strip's column (surface/surface_mirrors.h); a column
+  // outside 1 to 8 shows a box and gives "Invalid column number".
   std::string ColumnText(int column) const;
-  DawChange UpdateSegmentDigit(std::uint8_t controller, std::uint8_t value);
-  int AssignmentKey() const;
-  // The custom label of an assignment-display key, or the empty text.
-  const std::string& FindAssignLabel(int key) const;
+  // The custom label of what the assignment display shows, or the empty
+  // text.
   const std::string& AssignmentText() const;
-  std::string TimecodeText() const;
 
   // The user's label for a note, else its built-in name (announce/).
   std::string ControlName(std::uint8_t note) const;
@@ -163,11 +154,9 @@ class SurfaceBridge {
   void AnnounceIdMode(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
   void AnnounceActive(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
 
-  // Custom names (names/custom_names.cpp). False when reading failed.
-  bool LoadCustomNames(const char* path);
-
-  std::array<std::string, kButtonLabelCount> buttonLabels;
+  // Before anything that speaks: the loader speaks through it.
   SpeechOutput speech;
+  CustomNameTable customNames;
   PortSettings portSettings;
   // Published for the input callbacks, which read the output of their path
   // while the user-interface thread may be opening it.
@@ -175,15 +164,11 @@ class SurfaceBridge {
   std::atomic<InputPort*> surfaceIn{nullptr};
   std::atomic<OutputPort*> dawOut{nullptr};
   std::atomic<OutputPort*> surfaceOut{nullptr};
-  PackedAtomicBytes<kLcdSize> lcdRows;
-  AtomicBytes<kLedCount> ledStates;
-  std::unique_ptr<AssignLabelNode> assignLabels;
+  SurfaceMirrors mirrors;
   ModeSwitch modeSwitch;
   StripUse stripUse;
   std::atomic<bool> speakChangesOnly{false};
   std::atomic<bool> speakValues{false};
-  AtomicBytes<kTimecodeDigits> timecodeDigits;
-  AtomicBytes<kAssignDigits> assignDigits;
 
  private:
   struct PortRole;

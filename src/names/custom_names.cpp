@@ -1,8 +1,8 @@
 #include "names/custom_names.h"
 
 // Before the COM headers: those of mingw-w64 declare a global `byte`, which a
-// parameter in the bridge's headers would shadow.
-#include "app/surface_bridge.h"
+// parameter in the program's headers would shadow.
+#include "speech/speech_output.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -76,10 +76,11 @@ std::int32_t ReadDecimal(const WCHAR* text, std::size_t length) {
   return static_cast<std::int32_t>(value);
 }
 
-// One reading of the custom names file into the bridge's table.
+// One reading of the custom names file into a table.
 class CustomNamesLoader {
  public:
-  explicit CustomNamesLoader(SurfaceBridge& owner) : bridge(owner), tail(&owner.assignLabels) {
+  CustomNamesLoader(CustomNameTable& names, const SpeechOutput& speaker)
+      : table(names), speech(speaker), tail(&names.assignLabels) {
     while (*tail != nullptr) tail = &(*tail)->next;
   }
 
@@ -160,7 +161,7 @@ class CustomNamesLoader {
     if (reader->IsEmptyElement()) return true;
     Text qualifiedName;
     if (FAILED(reader->GetQualifiedName(&qualifiedName.chars, &qualifiedName.length))) {
-      bridge.speech.Say("error reading qualified name");
+      speech.Say("error reading qualified name");
       return false;
     }
     mark = MarkFor(qualifiedName.chars, qualifiedName.length);
@@ -187,7 +188,7 @@ class CustomNamesLoader {
         // A number outside the table names no button.
         const std::int32_t note = ReadDecimal(value.chars, value.length);
         if (note >= 0 && static_cast<std::size_t>(note) < kButtonLabelCount) {
-          bridge.buttonLabels[static_cast<std::size_t>(note)] = pendingLabel;
+          table.buttonLabels[static_cast<std::size_t>(note)] = pendingLabel;
         }
         break;
       }
@@ -209,7 +210,7 @@ class CustomNamesLoader {
   bool SpeakValue(const char* lead) {
     Text value;
     if (!GetValue(&value)) return false;
-    bridge.speech.Say(lead + Narrow(value));
+    speech.Say(lead + Narrow(value));
     return true;
   }
 
@@ -220,7 +221,7 @@ class CustomNamesLoader {
     const std::string narrowName = Narrow(name);
     Text value;
     if (!GetValue(&value)) return false;
-    bridge.speech.Say("Processing Instruction name: " + narrowName + " value: " + Narrow(value));
+    speech.Say("Processing Instruction name: " + narrowName + " value: " + Narrow(value));
     return true;
   }
 
@@ -245,7 +246,8 @@ class CustomNamesLoader {
     return 0;
   }
 
-  SurfaceBridge& bridge;
+  CustomNameTable& table;
+  const SpeechOutput& speech;
   std::unique_ptr<AssignLabelNode>* tail;
   // Declared before the reader, so the reader is released first.
   ComRef<IStream> stream;
@@ -257,7 +259,17 @@ class CustomNamesLoader {
 
 }  // namespace
 
-bool SurfaceBridge::LoadCustomNames(const char* path) {
-  CustomNamesLoader loader(*this);
+bool LoadCustomNames(const char* path, CustomNameTable& table, const SpeechOutput& speech) {
+  CustomNamesLoader loader(table, speech);
   return loader.Load(path);
+}
+
+const std::string& CustomNameTable::FindAssignLabel(int key) const {
+  static const std::string kNone;
+  const std::string* found = &kNone;
+  // The whole list is walked: of several labels for one code the last wins.
+  for (const AssignLabelNode* node = assignLabels.get(); node != nullptr; node = node->next.get()) {
+    if (node->code == key) found = &node->label;
+  }
+  return *found;
 }

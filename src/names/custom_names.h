@@ -3,9 +3,12 @@
 // read afterwards.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+class SpeechOutput;
 
 constexpr std::size_t kButtonLabelCount = 127;
 
@@ -23,3 +26,30 @@ struct AssignLabelNode {
     while (rest) rest = std::move(rest->next);
   }
 };
+
+// The labels from the file; every button's " " and no assignment labels
+// until it is read.
+class CustomNameTable {
+ public:
+  CustomNameTable() { buttonLabels.fill(kNoLabel); }
+  CustomNameTable(const CustomNameTable&) = delete;
+  CustomNameTable& operator=(const CustomNameTable&) = delete;
+
+  // The user's label for a note, or null when it has none (note 127 never
+  // has one).
+  const std::string* ButtonLabel(std::uint8_t note) const {
+    if (note >= kButtonLabelCount || buttonLabels[note] == kNoLabel) return nullptr;
+    return &buttonLabels[note];
+  }
+  // The label of an assignment-display key, or the empty text; of several
+  // labels for one key the last in the file wins.
+  const std::string& FindAssignLabel(int key) const;
+
+  std::array<std::string, kButtonLabelCount> buttonLabels;
+  std::unique_ptr<AssignLabelNode> assignLabels;
+};
+
+// Reads the custom names file into table. The comments, CDATA sections and
+// processing instructions it meets are spoken through speech, and a failure
+// is shown in a box. False when reading failed (what was read before stays).
+bool LoadCustomNames(const char* path, CustomNameTable& table, const SpeechOutput& speech);

@@ -1,12 +1,10 @@
 #include "surface/lcd.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <iterator>
 #include <string>
 
-#include "app/surface_bridge.h"
+#include "surface/surface_mirrors.h"
 #include "surface/mcu_protocol.h"
 
 namespace {
@@ -15,7 +13,19 @@ bool IsLcdDevice(std::uint8_t device) {
   return std::find(std::begin(kLcdDevices), std::end(kLcdDevices), device) != std::end(kLcdDevices);
 }
 
+// The LCD before the DAW has written anything: 1A everywhere except the last
+// position of each row, which holds 0. The LEDs and the 7-segment
+// characters start at 0: off, and blank.
+constexpr std::uint8_t kLcdUnwritten = 0x1A;
+
 }  // namespace
+
+SurfaceMirrors::SurfaceMirrors() {
+  for (std::size_t i = 0; i < lcdRows.Size(); ++i) {
+    const bool lastOfRow = i % kLcdRowLength == kLcdRowLength - 1;
+    lcdRows.Store(i, lastOfRow ? 0 : kLcdUnwritten);
+  }
+}
 
 int LcdWriteOffset(const std::uint8_t* message, std::uint32_t length) {
   // The offset byte must come before the closing F7.
@@ -27,7 +37,7 @@ int LcdWriteOffset(const std::uint8_t* message, std::uint32_t length) {
   return message[kLcdOffsetIndex];
 }
 
-void SurfaceBridge::UpdateLcd(const std::uint8_t* message, std::uint32_t length) {
+void SurfaceMirrors::UpdateLcd(const std::uint8_t* message, std::uint32_t length) {
   const int offset = LcdWriteOffset(message, length);
   if (offset < 0) return;
   // The text runs up to the closing F7; what would fall past the lower row is
@@ -51,11 +61,7 @@ bool LcdWriteTouchesColumn(const std::uint8_t* message, std::uint32_t length, in
   return false;
 }
 
-std::string SurfaceBridge::ColumnText(int column) const {
-  if (column < 1 || column > kStrips) {
-    speech.ShowBox("Invalid column number", "Error!", MB_OK | MB_ICONWARNING);
-    return "Invalid column number";
-  }
+std::string SurfaceMirrors::ColumnText(int column) const {
   const std::size_t base = static_cast<std::size_t>(column - 1) * kLcdColumnWidth;
   std::string text;
   for (std::size_t row = 0; row < kLcdRows; ++row) {

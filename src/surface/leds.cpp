@@ -1,6 +1,6 @@
 #include "surface/leds.h"
 
-#include "app/surface_bridge.h"
+#include "surface/surface_mirrors.h"
 #include "midi/messages.h"
 #include "surface/mcu_protocol.h"
 
@@ -22,7 +22,7 @@ const char* LedWord(std::uint8_t value) {
   return " unknown ";
 }
 
-DawChange SurfaceBridge::MirrorDawMessage(std::uint8_t status, std::uint8_t data1,
+DawChange SurfaceMirrors::MirrorDawMessage(std::uint8_t status, std::uint8_t data1,
                                           std::uint8_t data2) {
   if (status == kControlChange) return UpdateSegmentDigit(data1, data2);
   // A note number outside 0..127 is no MIDI note; it has no LED.

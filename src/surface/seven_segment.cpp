@@ -1,6 +1,6 @@
 #include "surface/seven_segment.h"
 
-#include "app/surface_bridge.h"
+#include "surface/surface_mirrors.h"
 #include "surface/leds.h"
 #include "surface/mcu_protocol.h"
 
@@ -46,7 +46,7 @@ std::string SegmentCharText(std::uint8_t code) {
   return " ";
 }
 
-DawChange SurfaceBridge::UpdateSegmentDigit(std::uint8_t controller, std::uint8_t value) {
+DawChange SurfaceMirrors::UpdateSegmentDigit(std::uint8_t controller, std::uint8_t value) {
   if (controller == kAssignmentHigh || controller == kAssignmentLow) {
     const std::size_t position = controller == kAssignmentHigh ? 0 : 1;
     const bool repeated = assignDigits.Load(position) == value;
@@ -60,23 +60,11 @@ DawChange SurfaceBridge::UpdateSegmentDigit(std::uint8_t controller, std::uint8_
   return DawChange::Nothing;
 }
 
-int SurfaceBridge::AssignmentKey() const {
+int SurfaceMirrors::AssignmentKey() const {
   return 256 * (assignDigits.Load(0) + 1) + (assignDigits.Load(1) + 1);
 }
 
-const std::string& SurfaceBridge::FindAssignLabel(int key) const {
-  static const std::string kNone;
-  const std::string* found = &kNone;
-  // The whole list is walked: of several labels for one code the last wins.
-  for (const AssignLabelNode* node = assignLabels.get(); node != nullptr; node = node->next.get()) {
-    if (node->code == key) found = &node->label;
-  }
-  return *found;
-}
-
-const std::string& SurfaceBridge::AssignmentText() const { return FindAssignLabel(AssignmentKey()); }
-
-std::string SurfaceBridge::TimecodeText() const {
+std::string SurfaceMirrors::TimecodeText() const {
   // Spoken from position 10 down to 1, grouped 3, 2 and 5.
   std::string text;
   for (std::size_t position = kTimecodeDigits; position >= 1; --position) {

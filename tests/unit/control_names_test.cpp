@@ -59,9 +59,9 @@ class CustomLabelTest : public StandInTest {
 };
 
 TEST_F(CustomLabelTest, ALabelOfItsOwnReplacesTheBuiltInName) {
-  bridge.buttonLabels[93] = "Halt";
-  bridge.buttonLabels[35] = "Pan 4";
-  bridge.buttonLabels[0] = "Drums";
+  bridge.customNames.buttonLabels[93] = "Halt";
+  bridge.customNames.buttonLabels[35] = "Pan 4";
+  bridge.customNames.buttonLabels[0] = "Drums";
   EXPECT_EQ(bridge.ControlName(93), "Halt");
   EXPECT_EQ(bridge.ControlName(35), "Pan 4");
   EXPECT_EQ(bridge.ControlName(0), "Drums");
@@ -69,16 +69,16 @@ TEST_F(CustomLabelTest, ALabelOfItsOwnReplacesTheBuiltInName) {
 }
 
 TEST_F(CustomLabelTest, OneBlankMeansNoLabelButAnEmptyLabelIsALabel) {
-  bridge.buttonLabels[93] = " ";
+  bridge.customNames.buttonLabels[93] = " ";
   EXPECT_EQ(bridge.ControlName(93), "Stop");
-  bridge.buttonLabels[93] = "";
+  bridge.customNames.buttonLabels[93] = "";
   EXPECT_EQ(bridge.ControlName(93), "");
-  bridge.buttonLabels[93] = "  ";
+  bridge.customNames.buttonLabels[93] = "  ";
   EXPECT_EQ(bridge.ControlName(93), "  ");
 }
 
 TEST_F(CustomLabelTest, TheLastLabelledNoteIs126AndNote127NeverHasOne) {
-  bridge.buttonLabels[126] = "Last";
+  bridge.customNames.buttonLabels[126] = "Last";
   EXPECT_EQ(bridge.ControlName(126), "Last");
   EXPECT_EQ(bridge.ControlName(127), " unknown 127");
   EXPECT_EQ(bridge.ControlName(255), " unknown 255");

@@ -11,11 +11,12 @@
 
 namespace {
 
-class SurfaceTest : public StandInTest {
+// The mirrors alone: nothing here speaks or shows anything.
+class SurfaceTest : public ::testing::Test {
  protected:
   void Lcd(const std::string& hex) {
     const std::vector<std::uint8_t> message = Bytes(hex);
-    bridge.UpdateLcd(message.data(), static_cast<std::uint32_t>(message.size()));
+    mirrors.UpdateLcd(message.data(), static_cast<std::uint32_t>(message.size()));
   }
   // An LCD write of text at offset, in the wire format.
   void LcdText(int offset, const std::string& text, int device = 0x14) {
@@ -23,13 +24,20 @@ class SurfaceTest : public StandInTest {
                                          static_cast<std::uint8_t>(offset)};
     message.insert(message.end(), text.begin(), text.end());
     message.push_back(0xF7);
-    bridge.UpdateLcd(message.data(), static_cast<std::uint32_t>(message.size()));
+    mirrors.UpdateLcd(message.data(), static_cast<std::uint32_t>(message.size()));
   }
   std::string Row(std::size_t from, std::size_t count) {
     std::string text;
-    for (std::size_t i = from; i < from + count; ++i) text += static_cast<char>(bridge.lcdRows.Load(i));
+    for (std::size_t i = from; i < from + count; ++i) text += static_cast<char>(mirrors.lcdRows.Load(i));
     return text;
   }
+  SurfaceMirrors mirrors;
+};
+
+// What needs the whole program: the box of a bad column, the assignment
+// display's label, the decoding of a message that may speak.
+class SurfaceBridgeTest : public StandInTest {
+ protected:
   SurfaceBridge bridge;
 };
 
@@ -88,19 +96,19 @@ TEST_F(SurfaceTest, AFullWriteFillsBothRows) {
   for (int i = 0; i < 112; ++i) text += static_cast<char>('!' + i % 90);
   LcdText(0, text);
   EXPECT_EQ(Row(0, 112), text);
-  EXPECT_EQ(bridge.ColumnText(1), " " + text.substr(0, 7) + " " + text.substr(56, 7));
-  EXPECT_EQ(bridge.ColumnText(8), " " + text.substr(49, 7) + " " + text.substr(105, 7));
+  EXPECT_EQ(mirrors.ColumnText(1), " " + text.substr(0, 7) + " " + text.substr(56, 7));
+  EXPECT_EQ(mirrors.ColumnText(8), " " + text.substr(49, 7) + " " + text.substr(105, 7));
 }
 
 TEST_F(SurfaceTest, AWriteRunsFromTheUpperRowIntoTheLowerOne) {
   LcdText(50, "ABCDEFGHIJ");
   EXPECT_EQ(Row(50, 10), "ABCDEFGHIJ");
-  EXPECT_EQ(bridge.lcdRows.Load(49), 0x1A);
-  EXPECT_EQ(bridge.lcdRows.Load(60), 0x1A);
+  EXPECT_EQ(mirrors.lcdRows.Load(49), 0x1A);
+  EXPECT_EQ(mirrors.lcdRows.Load(60), 0x1A);
   // Position 55, the last of the upper row, now shows in column 8; the rest
   // begins the lower row, under column 1.
-  EXPECT_EQ(bridge.ColumnText(8), " \x1A" "ABCDEF " + std::string(6, '\x1A'));
-  EXPECT_EQ(bridge.ColumnText(1), " " + std::string(7, '\x1A') + " GHIJ\x1A\x1A\x1A");
+  EXPECT_EQ(mirrors.ColumnText(8), " \x1A" "ABCDEF " + std::string(6, '\x1A'));
+  EXPECT_EQ(mirrors.ColumnText(1), " " + std::string(7, '\x1A') + " GHIJ\x1A\x1A\x1A");
 }
 
 TEST_F(SurfaceTest, EveryDeviceByteWritesTheOneMirror) {
@@ -117,27 +125,27 @@ TEST_F(SurfaceTest, WritesThatAreNotLcdWritesOrCarryNoTextChangeNothing) {
   Lcd("F0 00 00 66 14 12 F7");
   LcdText(112, "XYZ");
   LcdText(127, "XYZ");
-  for (std::size_t i = 0; i < kLcdSize; ++i) EXPECT_EQ(bridge.lcdRows.Load(i), (i == 55 || i == 111) ? 0 : 0x1A);
+  for (std::size_t i = 0; i < kLcdSize; ++i) EXPECT_EQ(mirrors.lcdRows.Load(i), (i == 55 || i == 111) ? 0 : 0x1A);
 }
 
 TEST_F(SurfaceTest, TextPastTheEndIsCutAtPosition111) {
   LcdText(110, "ABCDE");
-  EXPECT_EQ(bridge.lcdRows.Load(110), 'A');
-  EXPECT_EQ(bridge.lcdRows.Load(111), 'B');
+  EXPECT_EQ(mirrors.lcdRows.Load(110), 'A');
+  EXPECT_EQ(mirrors.lcdRows.Load(111), 'B');
 }
 
 TEST_F(SurfaceTest, ColumnTextSkipsEmptyPositions) {
   const std::string unwritten7(7, '\x1A');
   const std::string unwritten6(6, '\x1A');
-  EXPECT_EQ(bridge.ColumnText(1), " " + unwritten7 + " " + unwritten7);
-  EXPECT_EQ(bridge.ColumnText(8), " " + unwritten6 + " " + unwritten6);
+  EXPECT_EQ(mirrors.ColumnText(1), " " + unwritten7 + " " + unwritten7);
+  EXPECT_EQ(mirrors.ColumnText(8), " " + unwritten6 + " " + unwritten6);
   LcdText(7, std::string("Ke\0ys", 5));
-  EXPECT_EQ(bridge.ColumnText(2), " Keys\x1A\x1A " + unwritten7);
-  EXPECT_TRUE(TakeTrace().empty());
+  EXPECT_EQ(mirrors.ColumnText(2), " Keys\x1A\x1A " + unwritten7);
 }
 
-TEST_F(SurfaceTest, AColumnOutsideOneToEightIsReportedInABox) {
+TEST_F(SurfaceBridgeTest, AColumnOutsideOneToEightIsReportedInABox) {
   for (int column : {0, 9, -1}) {
+    EXPECT_FALSE(SurfaceMirrors::ValidColumn(column));
     EXPECT_EQ(bridge.ColumnText(column), "Invalid column number");
     EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"box \"Error!\" \"Invalid column number\" warning"}));
   }
@@ -168,28 +176,27 @@ TEST(SegmentCharTextTest, BothEndsOfEveryRange) {
 }
 
 TEST_F(SurfaceTest, TimecodeIsSpokenFromPositionTenGroupedThreeTwoFive) {
-  EXPECT_EQ(bridge.TimecodeText(), std::string(13, ' '));
+  EXPECT_EQ(mirrors.TimecodeText(), std::string(13, ' '));
   const auto set = [&](const std::vector<int>& codes) {  // positions 10 down to 1
     for (std::size_t i = 0; i < codes.size(); ++i) {
-      bridge.UpdateSegmentDigit(static_cast<std::uint8_t>(0x49 - i), static_cast<std::uint8_t>(codes[i]));
+      mirrors.UpdateSegmentDigit(static_cast<std::uint8_t>(0x49 - i), static_cast<std::uint8_t>(codes[i]));
     }
   };
   set({0x30, 0x30, 0x31, 0x30, 0x32, 0x30, 0x31, 0x30, 0x30, 0x30});
-  EXPECT_EQ(bridge.TimecodeText(), "001 02 01000 ");
+  EXPECT_EQ(mirrors.TimecodeText(), "001 02 01000 ");
   set({0x20, 0x20, 0x71, 0x30, 0x72, 0x30, 0x71, 0x30, 0x30, 0x30});
-  EXPECT_EQ(bridge.TimecodeText(), "  1 dot  02 dot  01 dot 000 ");
-  EXPECT_TRUE(TakeTrace().empty());  // timecode characters are stored silently
+  EXPECT_EQ(mirrors.TimecodeText(), "  1 dot  02 dot  01 dot 000 ");
 }
 
 TEST_F(SurfaceTest, AssignmentKeyCountsFromOne) {
-  EXPECT_EQ(bridge.AssignmentKey(), 257);
-  bridge.UpdateSegmentDigit(0x4B, 0x10);
-  EXPECT_EQ(bridge.AssignmentKey(), 256 * 17 + 1);
-  bridge.UpdateSegmentDigit(0x4A, 0x0E);
-  EXPECT_EQ(bridge.AssignmentKey(), 256 * 17 + 15);
+  EXPECT_EQ(mirrors.AssignmentKey(), 257);
+  mirrors.UpdateSegmentDigit(0x4B, 0x10);
+  EXPECT_EQ(mirrors.AssignmentKey(), 256 * 17 + 1);
+  mirrors.UpdateSegmentDigit(0x4A, 0x0E);
+  EXPECT_EQ(mirrors.AssignmentKey(), 256 * 17 + 15);
 }
 
-TEST_F(SurfaceTest, FindAssignLabelTakesTheLastOfDuplicateCodes) {
+TEST_F(SurfaceBridgeTest, FindAssignLabelTakesTheLastOfDuplicateCodes) {
   auto first = std::make_unique<AssignLabelNode>();
   first->code = 4367;
   first->label = "Pan";
@@ -201,20 +208,16 @@ TEST_F(SurfaceTest, FindAssignLabelTakesTheLastOfDuplicateCodes) {
   third->label = "Panorama";
   second->next = std::move(third);
   first->next = std::move(second);
-  bridge.assignLabels = std::move(first);
-  EXPECT_EQ(bridge.FindAssignLabel(4367), "Panorama");
-  EXPECT_EQ(bridge.FindAssignLabel(257), "Blank");
-  EXPECT_EQ(bridge.FindAssignLabel(258), "");
+  bridge.customNames.assignLabels = std::move(first);
+  EXPECT_EQ(bridge.customNames.FindAssignLabel(4367), "Panorama");
+  EXPECT_EQ(bridge.customNames.FindAssignLabel(257), "Blank");
+  EXPECT_EQ(bridge.customNames.FindAssignLabel(258), "");
   EXPECT_EQ(bridge.AssignmentText(), "Blank");
 }
 
 // The mirrors only store; what the DAW's messages make the program say is
 // decided from what the mirroring reports.
-TEST_F(SurfaceTest, MirroringReportsWhatChangedAndSpeaksNothing) {
-  standin::Readers readers;
-  readers.jaws = true;
-  standin::SetReaders(readers);
-  bridge.buttonLabels[0] = "Drums";
+TEST_F(SurfaceTest, MirroringReportsWhatChanged) {
   struct Case {
     std::uint8_t status, data1, data2;
     DawChange change;
@@ -222,24 +225,26 @@ TEST_F(SurfaceTest, MirroringReportsWhatChangedAndSpeaksNothing) {
   const Case cases[] = {
       {0x90, 0x00, 0x7F, DawChange::Led},          {0x90, 0x73, 0x01, DawChange::Led},
       {0x90, 0x7F, 0x40, DawChange::Led},          {0x90, 0x80, 0x7F, DawChange::Nothing},
+      {0x90, 0x00, 0x7F, DawChange::LedRepeated},  {0x90, 0x73, 0x00, DawChange::Led},
+      {0x90, 0x73, 0x01, DawChange::Led},
       {0xB0, 0x40, 0x30, DawChange::TimecodeDigit}, {0xB0, 0x49, 0x31, DawChange::TimecodeDigit},
       {0xB0, 0x4A, 0x0E, DawChange::AssignmentDigit}, {0xB0, 0x4B, 0x10, DawChange::AssignmentDigit},
+      {0xB0, 0x4B, 0x10, DawChange::AssignmentDigitRepeated},
       {0xB0, 0x3F, 0x05, DawChange::Nothing},      {0xB0, 0x4C, 0x05, DawChange::Nothing},
       {0x91, 0x00, 0x7F, DawChange::Nothing},      {0xE0, 0x00, 0x40, DawChange::Nothing},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(bridge.MirrorDawMessage(c.status, c.data1, c.data2), c.change)
+    EXPECT_EQ(mirrors.MirrorDawMessage(c.status, c.data1, c.data2), c.change)
         << HexText({c.status, c.data1, c.data2});
   }
-  EXPECT_TRUE(TakeTrace().empty());
-  EXPECT_EQ(bridge.ledStates.Load(0x00), 0x7F);
-  EXPECT_EQ(bridge.ledStates.Load(0x73), 0x01);
-  EXPECT_EQ(bridge.ledStates.Load(0x7F), 0x40);
-  EXPECT_EQ(bridge.TimecodeText(), "1" + std::string(10, ' ') + "0 ");
-  EXPECT_EQ(bridge.AssignmentKey(), 256 * 17 + 15);
+  EXPECT_EQ(mirrors.ledStates.Load(0x00), 0x7F);
+  EXPECT_EQ(mirrors.ledStates.Load(0x73), 0x01);
+  EXPECT_EQ(mirrors.ledStates.Load(0x7F), 0x40);
+  EXPECT_EQ(mirrors.TimecodeText(), "1" + std::string(10, ' ') + "0 ");
+  EXPECT_EQ(mirrors.AssignmentKey(), 256 * 17 + 15);
 }
 
-TEST_F(SurfaceTest, OnlyChannelOneNoteOnAndControlChangeAreDecoded) {
+TEST_F(SurfaceBridgeTest, OnlyChannelOneNoteOnAndControlChangeAreDecoded) {
   standin::Readers readers;
   readers.jaws = true;
   standin::SetReaders(readers);
@@ -251,9 +256,9 @@ TEST_F(SurfaceTest, OnlyChannelOneNoteOnAndControlChangeAreDecoded) {
   bridge.DecodeDawMessage(0x90, 0x80, 0x7F);  // no MIDI note
   bridge.DecodeDawMessage(0xE0, 0x00, 0x40);
   EXPECT_TRUE(TakeTrace().empty());
-  for (std::size_t i = 0; i < kLedCount; ++i) EXPECT_EQ(bridge.ledStates.Load(i), 0);
-  EXPECT_EQ(bridge.TimecodeText(), std::string(13, ' '));
-  EXPECT_EQ(bridge.AssignmentKey(), 257);
+  for (std::size_t i = 0; i < kLedCount; ++i) EXPECT_EQ(bridge.mirrors.ledStates.Load(i), 0);
+  EXPECT_EQ(bridge.mirrors.TimecodeText(), std::string(13, ' '));
+  EXPECT_EQ(bridge.mirrors.AssignmentKey(), 257);
 }
 
 }  // namespace
