@@ -43,7 +43,7 @@ const AnnouncedLeds* FindAnnounced(std::uint8_t note) {
 
 }  // namespace
 
-void SurfaceBridge::DecodeDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+void SurfaceBridge::AnnounceDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   // A DAW sends every LED and character again whether it changed or not
   // (at start, at each bank change); with "Speak only changes" the repeats
   // say nothing.

@@ -41,16 +41,19 @@ void SurfaceBridge::SayMode() const { speech.Say(InIdMode() ? "I D Mode" : "acti
 
 bool SurfaceBridge::InIdMode() const { return modeSwitch.InIdMode(); }
 
+// What reaches the DAW in ID mode: the V-Pots and the jog wheel, and the
+// keys whose row says so. The routing sends it before anything is spoken.
+bool SurfaceBridge::IdModeForwards(std::uint8_t status, std::uint8_t data1) const {
+  if (status == kControlChange) return true;
+  return status == kNoteOn && FindReactions(kIdNotes, data1).sentToDaw;
+}
+
 void SurfaceBridge::AnnounceIdMode(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-  const MidiShortMessage message(status, data1, data2);
   if (status == kControlChange) {
-    SendToDaw(message);
     if (IsVPot(data1)) SayVPotColumn(data1);
     return;
   }
   if (status != kNoteOn) return;
   const NoteReactions& row = FindReactions(kIdNotes, data1);
-  // The DAW gets the message before anything is spoken.
-  if (row.sentToDaw) SendToDaw(message);
   React(ReactionFor(row, data2), row, data1);
 }

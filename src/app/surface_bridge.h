@@ -116,7 +116,7 @@ class SurfaceBridge {
 
   // One short message from the DAW, already forwarded to the surface:
   // mirrored, then what it changed is spoken (announce/daw_announcements.cpp).
-  void DecodeDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  void AnnounceDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
   // An LCD write from the DAW, already forwarded: stored, and with "Speak
   // values the DAW shows" the new text of a strip in use is spoken.
   void AnnounceLcdWrite(const std::uint8_t* message, std::uint32_t length);
@@ -151,6 +151,9 @@ class SurfaceBridge {
   GestureOutcome HandleModeSwitch(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
   void SayMode() const;
   bool InIdMode() const;
+  // Whether a message from the surface reaches the DAW in ID mode; the
+  // routing sends it, then AnnounceIdMode speaks.
+  bool IdModeForwards(std::uint8_t status, std::uint8_t data1) const;
   void AnnounceIdMode(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
   void AnnounceActive(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
 
@@ -193,8 +196,10 @@ class SurfaceBridge {
   void OnInput(InputPort& port, UINT message, DWORD_PTR param1, const InputSide& side);
   void SendToSurface(const MidiShortMessage& message);
   void SendToDaw(const MidiShortMessage& message);
-  void ForwardFromDaw(const MidiShortMessage& received);
-  void ForwardFromSurface(const MidiShortMessage& received);
+  // A short message from each input: sent on as the mode says, then spoken
+  // about.
+  void RouteFromDaw(const MidiShortMessage& received);
+  void RouteFromSurface(const MidiShortMessage& received);
   // One returned receive buffer, for either input: passes the piece on to
   // the path's output and, from the DAW, lets the LCD mirror read a message
   // that arrived whole in it.

@@ -99,13 +99,13 @@ void SurfaceBridge::OnInput(InputPort& port, UINT message, DWORD_PTR param1, con
 
 void SurfaceBridge::OnDawInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
   (void)param2;
-  static constexpr InputSide kDaw{&SurfaceBridge::surfaceOut, &SurfaceBridge::ForwardFromDaw, "DAW message", true};
+  static constexpr InputSide kDaw{&SurfaceBridge::surfaceOut, &SurfaceBridge::RouteFromDaw, "DAW message", true};
   OnInput(port, message, param1, kDaw);
 }
 
 void SurfaceBridge::OnSurfaceInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
   (void)param2;
-  static constexpr InputSide kSurface{&SurfaceBridge::dawOut, &SurfaceBridge::ForwardFromSurface, "MIDI event",
+  static constexpr InputSide kSurface{&SurfaceBridge::dawOut, &SurfaceBridge::RouteFromSurface, "MIDI event",
                                       false};
   OnInput(port, message, param1, kSurface);
 }
@@ -121,12 +121,14 @@ void SurfaceBridge::SendToDaw(const MidiShortMessage& message) {
 }
 
 // The surface gets the message before anything is stored or spoken.
-void SurfaceBridge::ForwardFromDaw(const MidiShortMessage& received) {
+void SurfaceBridge::RouteFromDaw(const MidiShortMessage& received) {
   SendToSurface(received);
-  DecodeDawMessage(received.status, received.data1, received.data2);
+  AnnounceDawMessage(received.status, received.data1, received.data2);
 }
 
-void SurfaceBridge::ForwardFromSurface(const MidiShortMessage& received) {
+// Active mode forwards everything but the keys of the leaving gesture; ID
+// mode only what announce/ says reaches the DAW.
+void SurfaceBridge::RouteFromSurface(const MidiShortMessage& received) {
   const GestureOutcome gesture = HandleModeSwitch(received.status, received.data1, received.data2);
   // Read after the mode switch: the press that turns ID mode on is handled
   // in ID mode, the one that turns it off in active mode. What an event
@@ -135,6 +137,7 @@ void SurfaceBridge::ForwardFromSurface(const MidiShortMessage& received) {
   if (!InIdMode() || received.status == kControlChange) NoteStripUse(received);
   if (InIdMode()) {
     if (gesture.releaseModeKey) SendToDaw(MidiShortMessage(kNoteOn, ModeSwitch::kModeKey, kReleased));
+    if (IdModeForwards(received.status, received.data1)) SendToDaw(received);
     if (gesture.switched) SayMode();
     AnnounceIdMode(received.status, received.data1, received.data2);
     return;

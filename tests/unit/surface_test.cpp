@@ -248,13 +248,13 @@ TEST_F(SurfaceBridgeTest, OnlyChannelOneNoteOnAndControlChangeAreDecoded) {
   standin::Readers readers;
   readers.jaws = true;
   standin::SetReaders(readers);
-  bridge.DecodeDawMessage(0x91, 0x00, 0x7F);  // channel 2
-  bridge.DecodeDawMessage(0x80, 0x00, 0x00);  // Note Off
-  bridge.DecodeDawMessage(0xB1, 0x40, 0x30);  // control change, channel 2
-  bridge.DecodeDawMessage(0xB0, 0x4C, 0x05);  // not a display controller
-  bridge.DecodeDawMessage(0xB0, 0x3F, 0x05);
-  bridge.DecodeDawMessage(0x90, 0x80, 0x7F);  // no MIDI note
-  bridge.DecodeDawMessage(0xE0, 0x00, 0x40);
+  bridge.AnnounceDawMessage(0x91, 0x00, 0x7F);  // channel 2
+  bridge.AnnounceDawMessage(0x80, 0x00, 0x00);  // Note Off
+  bridge.AnnounceDawMessage(0xB1, 0x40, 0x30);  // control change, channel 2
+  bridge.AnnounceDawMessage(0xB0, 0x4C, 0x05);  // not a display controller
+  bridge.AnnounceDawMessage(0xB0, 0x3F, 0x05);
+  bridge.AnnounceDawMessage(0x90, 0x80, 0x7F);  // no MIDI note
+  bridge.AnnounceDawMessage(0xE0, 0x00, 0x40);
   EXPECT_TRUE(TakeTrace().empty());
   for (std::size_t i = 0; i < kLedCount; ++i) EXPECT_EQ(bridge.mirrors.ledStates.Load(i), 0);
   EXPECT_EQ(bridge.mirrors.TimecodeText(), std::string(13, ' '));
