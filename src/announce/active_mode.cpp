@@ -11,8 +11,9 @@ namespace {
 constexpr std::uint8_t kJogReadsLed = kPO;
 
 using R = Reaction;
-// Channel-strip buttons, flip, edit, the automation keys and the assignment
-// keys say nothing on a press: the DAW's LED or display answer is spoken.
+// Channel-strip buttons, flip, edit, Read/Off, Touch, the keys from "Less
+// Than From" to Loop and the assignment keys say nothing on a press: the
+// DAW's LED or display answer is spoken. Stop, Play and record say nothing.
 constexpr NoteReactions kActiveNotes[] = {
     {kFaderTouch1, kFaderTouch8, true, R::ColumnInterrupting, R::Nothing, R::Nothing, nullptr},
     {kVPotPush1, kVPotPush8, true, R::Nothing, R::ColumnInterrupting, R::Nothing, nullptr},

@@ -5,7 +5,7 @@
 InputPort* InputPort::Open(unsigned device, MidiInputCallback callback, SurfaceBridge* owner, const PortNote& note,
                            bool* started, MMRESULT* error) {
   auto* port = new InputPort;
-  port->context.owner = owner;
+  port->owner = owner;
   port->goneNote.Aim(note);
   // A function callback without MIDI_IO_STATUS: the system never sends
   // MIM_MOREDATA.

@@ -29,11 +29,6 @@ using MidiInputCallback = void(CALLBACK*)(HMIDIIN, UINT, DWORD_PTR, DWORD_PTR, D
 constexpr std::uint8_t kSysExInProgress = 0x01;
 constexpr std::uint8_t kPortClosing = 0x80;
 
-// The owner of an input and a second word that is 0.
-struct InputContext {
-  SurfaceBridge* owner = nullptr;
-  std::uint32_t reserved = 0;
-};
 
 class InputPort {
  public:
@@ -57,7 +52,7 @@ class InputPort {
   static void Close(InputPort* port, const CloseDeadline& deadline = CloseDeadline::FromNow());
 
   HMIDIIN Handle() const { return handle; }
-  SurfaceBridge* Owner() const { return context.owner; }
+  SurfaceBridge* Owner() const { return owner; }
   bool Closing() const { return (state.load(std::memory_order_acquire) & kPortClosing) != 0; }
 
   // The receive buffer that param1 of MIM_LONGDATA or MIM_LONGERROR names,
@@ -92,7 +87,9 @@ class InputPort {
   bool QueueBuffers();
   bool CloseHandleBounded(const CloseDeadline& deadline);
 
-  InputContext context;
+  // Whose handlers the callbacks call; the port itself is the instance data
+  // the system hands them.
+  SurfaceBridge* owner = nullptr;
   HMIDIIN handle = nullptr;
   std::array<MIDIHDR, kBuffers> headers{};
   std::array<std::array<std::uint8_t, kSysExPieceSize>, kBuffers> areas{};

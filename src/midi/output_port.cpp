@@ -21,13 +21,11 @@ DWORD TimeLeft(DWORD deadline) {
 
 }  // namespace
 
-OutputPort::OutputPort()
-    : done(CreateEventA(nullptr, FALSE, FALSE, nullptr)), work(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+OutputPort::OutputPort() : done(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
 
 OutputPort::~OutputPort() {
   if (done != nullptr) CloseHandle(done);
-  if (work != nullptr) CloseHandle(work);
-  if (sender != nullptr) CloseHandle(sender);
+  if (senderThread != nullptr) CloseHandle(senderThread);
 }
 
 OutputPort* OutputPort::Open(unsigned device, MMRESULT* error, const PortNote& note) {
@@ -38,7 +36,7 @@ OutputPort* OutputPort::Open(unsigned device, MMRESULT* error, const PortNote& n
     delete port;
     return nullptr;
   }
-  port->sender = CreateThread(nullptr, 0, SenderThread, port, 0, nullptr);
+  port->senderThread = CreateThread(nullptr, 0, SenderThread, port, 0, nullptr);
   return port;
 }
 
@@ -47,10 +45,10 @@ void OutputPort::Close(OutputPort* port, const CloseDeadline& deadline, bool gon
   const CloseDeadline drain = gone ? CloseDeadline::Passed() : deadline;
   port->stopDeadline.store(drain.Tick(), std::memory_order_relaxed);
   port->stopping.store(true, std::memory_order_seq_cst);
-  SetEvent(port->work);
+  port->sender.WakeAlways();
   const bool senderEnded =
-      port->sender == nullptr ||
-      WaitForSingleObject(port->sender, drain.Left() + kSenderExitSlackMs) == WAIT_OBJECT_0;
+      port->senderThread == nullptr ||
+      WaitForSingleObject(port->senderThread, drain.Left() + kSenderExitSlackMs) == WAIT_OBJECT_0;
   const bool released = senderEnded && !port->abandoned.load(std::memory_order_acquire);
   if (midiOutClose(port->handle) == MMSYSERR_NOERROR && released) {
     delete port;
@@ -74,8 +72,7 @@ bool OutputPort::Idle() const {
 void OutputPort::Publish() {
   publishedFilled = filled;
   published.store(staged, std::memory_order_seq_cst);
-  // An event costs a system call: set it only for a sender that sleeps.
-  if (senderSleeping.exchange(false, std::memory_order_seq_cst)) SetEvent(work);
+  sender.Wake();
 }
 
 void OutputPort::DropStaged() {
@@ -154,14 +151,9 @@ void OutputPort::RunSender() {
     const bool stop = stopping.load(std::memory_order_acquire);
     if (next == published.load(std::memory_order_acquire)) {
       if (stop) return;
-      senderSleeping.store(true, std::memory_order_seq_cst);
-      // What was published before the flag was seen is sent rather than
-      // slept on; what comes after it sets work.
-      if (next != published.load(std::memory_order_seq_cst) || stopping.load(std::memory_order_seq_cst)) {
-        senderSleeping.store(false, std::memory_order_relaxed);
-        continue;
-      }
-      WaitForSingleObject(work, INFINITE);
+      sender.Sleep([&] {
+        return next != published.load(std::memory_order_seq_cst) || stopping.load(std::memory_order_seq_cst);
+      });
       continue;
     }
     // Past the drain's deadline what still waits is not sent.
@@ -209,7 +201,7 @@ bool OutputPort::SendLong(const Piece& piece) {
 // the wait is bounded by the drain's deadline, after which the output is
 // reset, which hands the message back; false when even that does not.
 bool OutputPort::WaitUntilDone() {
-  const HANDLE events[2] = {done, work};
+  const HANDLE events[2] = {done, sender.Event()};
   for (;;) {
     if (HeaderDone()) return true;
     if (!stopping.load(std::memory_order_acquire)) {

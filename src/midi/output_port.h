@@ -29,6 +29,7 @@
 #include "midi/close_deadline.h"
 #include "midi/messages.h"
 #include "midi/port_note.h"
+#include "win/sleeper.h"
 
 class OutputPort {
  public:
@@ -98,10 +99,11 @@ class OutputPort {
 
   HMIDIOUT handle = nullptr;
   // Set by the system for each finished long message (and at open and
-  // close), and by Close to wake the sender.
+  // close).
   HANDLE done = nullptr;
-  HANDLE work = nullptr;
-  HANDLE sender = nullptr;
+  // The sender sleeps on it when nothing is published; Close also wakes it.
+  Sleeper sender;
+  HANDLE senderThread = nullptr;
   MIDIHDR header{};
 
   std::array<std::uint8_t, kBytes> ring{};
@@ -122,7 +124,6 @@ class OutputPort {
   bool dropping = false;
 
   std::atomic<bool> stopping{false};
-  std::atomic<bool> senderSleeping{false};
   std::atomic<DWORD> stopDeadline{0};
   // The system never finished a message: the header is still its own.
   std::atomic<bool> abandoned{false};

@@ -7,13 +7,10 @@ namespace {
 
 constexpr std::size_t kErrorTextSize = 128;
 
-HMIDIIN HandleOf(const std::atomic<InputPort*>& slot) {
-  const InputPort* port = slot.load(std::memory_order_acquire);
-  return port != nullptr ? port->Handle() : nullptr;
-}
-
-HMIDIOUT HandleOf(const std::atomic<OutputPort*>& slot) {
-  const OutputPort* port = slot.load(std::memory_order_acquire);
+// The handle of the port a slot holds, null while it holds none.
+template <class Port>
+auto HandleOf(const std::atomic<Port*>& slot) -> decltype(slot.load()->Handle()) {
+  const Port* port = slot.load(std::memory_order_acquire);
   return port != nullptr ? port->Handle() : nullptr;
 }
 

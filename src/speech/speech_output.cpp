@@ -15,6 +15,7 @@
 #include "speech/speech_server.h"
 #include "speech/utterance_queue.h"
 #include "win/com_apartment.h"
+#include "win/sleeper.h"
 
 namespace {
 
@@ -63,36 +64,6 @@ void DeliverScript(ReaderKind reader, const std::string& name) {
   jaws::Say(" ", true);
   jaws::RunScript(name);
 }
-
-// An event costs a system call: it is set only for a thread that sleeps, or
-// is about to. The flag is exchanged sequentially consistently after the
-// work was published, and the sleeper sets it the same way before it looks
-// for work a last time: either it sees the work, or the waker sees the flag.
-class Sleeper {
- public:
-  Sleeper() : wake(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
-  ~Sleeper() { CloseHandle(wake); }
-  Sleeper(const Sleeper&) = delete;
-  Sleeper& operator=(const Sleeper&) = delete;
-
-  // hasWork is asked once more after the flag is set.
-  template <class HasWork>
-  void Sleep(HasWork hasWork) {
-    sleeping.store(true, std::memory_order_seq_cst);
-    if (hasWork()) {
-      sleeping.store(false, std::memory_order_relaxed);
-      return;
-    }
-    WaitForSingleObject(wake, INFINITE);
-  }
-  void Wake() {
-    if (sleeping.exchange(false, std::memory_order_seq_cst)) SetEvent(wake);
-  }
-
- private:
-  HANDLE wake;
-  std::atomic<bool> sleeping{false};
-};
 
 }  // namespace
 

@@ -1,9 +1,9 @@
-// A fixed row of bytes that one MIDI thread writes and another reads.
+// A fixed row of bytes that one MIDI thread writes and others read.
 //
-// The mirrors and the reception state are shared between the DAW input
-// thread, the surface input thread and the user-interface thread without a
-// lock. Relaxed atomic bytes keep that lock-free design free of data races:
-// a reader may still see a mix of old and new bytes, never a torn one.
+// The mirrors are written by the DAW's input callback and read by the
+// surface's callback and the announcers, without a lock. Relaxed atomic
+// bytes keep that free of data races: a reader may still see a mix of old
+// and new bytes, never a torn one.
 #pragma once
 
 #include <array>
