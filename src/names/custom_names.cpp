@@ -1,9 +1,5 @@
 #include "names/custom_names.h"
 
-// Before the COM headers: those of mingw-w64 declare a global `byte`, which a
-// parameter in the program's headers would shadow.
-#include "speech/speech_output.h"
-
 #include <windows.h>
 #include <objbase.h>
 #include <shlwapi.h>
@@ -15,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "speech/speech_output.h"
 #include "win/com_ref.h"
 #include "win/wide_text.h"
 

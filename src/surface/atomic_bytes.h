@@ -15,7 +15,7 @@ template <std::size_t N>
 class AtomicBytes {
  public:
   explicit AtomicBytes(std::uint8_t initial = 0) {
-    for (auto& byte : bytes) byte.store(initial, std::memory_order_relaxed);
+    for (auto& cell : bytes) cell.store(initial, std::memory_order_relaxed);
   }
   AtomicBytes(const AtomicBytes&) = delete;
   AtomicBytes& operator=(const AtomicBytes&) = delete;
