@@ -41,6 +41,14 @@ target_link_options(TallyvoxLite PRIVATE -static -Wl,--fatal-warnings)
 target_link_libraries(TallyvoxLite PRIVATE
   xmllite_import winmm ole32 oleaut32 uuid shlwapi comctl32 shell32 user32 gdi32 advapi32)
 
+# The rig's parts link statically and treat the linker's warnings as
+# errors. The i686 DLLs export their __stdcall functions under the plain
+# names their .def files give, as the libraries they stand in for do.
+set(TVX_RIG_LINK_OPTIONS -static -Wl,--fatal-warnings)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  list(APPEND TVX_RIG_LINK_OPTIONS -Wl,--enable-stdcall-fixup)
+endif()
+
 # A DLL of the Wine rig that is loaded into the program and reports to the
 # runner.
 function(tvx_rig_dll name)
@@ -49,82 +57,84 @@ function(tvx_rig_dll name)
   set_target_properties(${name} PROPERTIES PREFIX "")
   target_compile_options(${name} PRIVATE -Wall -Wextra -Werror)
   target_link_libraries(${name} PRIVATE tvx_rig_channel ${DLL_LIBRARIES})
-  target_link_options(${name} PRIVATE -static)
+  target_link_options(${name} PRIVATE ${TVX_RIG_LINK_OPTIONS})
 endfunction()
 
-# The Wine rig, with the 64-bit program: the screen-reader DLLs and the
-# virtual MIDI driver as stand-ins that report to the scenario runner.
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  add_custom_command(TARGET TallyvoxLite POST_BUILD
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/find-callbacks ${CMAKE_NM} ${CMAKE_OBJDUMP}
-            $<TARGET_FILE:TallyvoxLite> ${CMAKE_CURRENT_BINARY_DIR}/input-callbacks.txt
-    COMMENT "Finding the input callbacks for the Wine rig")
-  add_library(tvx_rig_channel STATIC wine/common/rig_channel.c)
-  target_include_directories(tvx_rig_channel PUBLIC wine/common)
-  target_compile_options(tvx_rig_channel PRIVATE -Wall -Wextra -Werror)
-  add_library(tvx_com_server STATIC wine/common/com_server.c)
-  target_include_directories(tvx_com_server PUBLIC wine/common)
-  target_compile_options(tvx_com_server PRIVATE -Wall -Wextra -Werror)
-  target_link_libraries(tvx_com_server PUBLIC oleaut32 ole32 uuid)
-  foreach(reader jfwapi nvdaControllerClient32)
-    add_library(${reader} SHARED wine/readers/${reader}.c wine/readers/${reader}.def)
-    set_target_properties(${reader} PROPERTIES PREFIX "" OUTPUT_NAME ${reader})
-    target_compile_options(${reader} PRIVATE -Wall -Wextra -Werror)
-    target_link_libraries(${reader} PRIVATE tvx_rig_channel)
-    target_link_options(${reader} PRIVATE -static)
-  endforeach()
-  # Current NVDA packages name the client without the 32: the same stand-in
-  # under that name, which the runner puts beside the program only when a
-  # scenario asks for it.
-  tvx_rig_dll(nvdaControllerClient
-    SOURCES wine/readers/nvdaControllerClient32.c wine/readers/nvdaControllerClient.def)
-  # JAWS's automation object and SAPI's voice, both in one COM server.
-  tvx_rig_dll(automation SOURCES wine/automation/automation.c wine/automation/automation.def LIBRARIES tvx_com_server)
-  # Loaded into the program by the runner before it runs: idle threads,
-  # message boxes, registry writes, strict UTF-8 conversions.
-  add_library(tvx-hook SHARED wine/hook/tvx_hook.c)
-  set_target_properties(tvx-hook PROPERTIES PREFIX "")
-  target_compile_options(tvx-hook PRIVATE -Wall -Wextra -Werror)
-  target_link_libraries(tvx-hook PRIVATE tvx_rig_channel user32 advapi32)
-  target_link_options(tvx-hook PRIVATE -static)
-  add_library(winetvx SHARED wine/driver/winetvx.c wine/driver/winetvx.def)
-  set_target_properties(winetvx PROPERTIES PREFIX "" SUFFIX ".drv")
-  target_compile_options(winetvx PRIVATE -Wall -Wextra -Werror)
-  target_link_libraries(winetvx PRIVATE tvx_rig_channel winmm)
-  target_link_options(winetvx PRIVATE -static)
-  add_library(saytools SHARED wine/saytools/saytools.c wine/saytools/saytools.def)
-  set_target_properties(saytools PROPERTIES PREFIX "")
-  target_compile_options(saytools PRIVATE -Wall -Wextra -Werror)
-  target_link_libraries(saytools PRIVATE tvx_rig_channel tvx_com_server)
-  target_link_options(saytools PRIVATE -static)
-  add_executable(tvx-rig wine/rig/tvx_rig.cpp tools/tvx-sim/scenario.cpp)
-  target_include_directories(tvx-rig PRIVATE tools/tvx-sim)
-  target_compile_options(tvx-rig PRIVATE ${TVX_WARNINGS})
-  target_link_libraries(tvx-rig PRIVATE tvx_rig_channel gdi32)
-  target_link_options(tvx-rig PRIVATE -static)
-  add_executable(rig-shell wine/shell/rig_shell.c)
-  target_compile_options(rig-shell PRIVATE -Wall -Wextra -Werror)
-  target_link_libraries(rig-shell PRIVATE tvx_rig_channel)
-  target_link_options(rig-shell PRIVATE -static)
-  add_executable(close-window wine/close_window.c)
-  target_compile_options(close-window PRIVATE -Wall -Wextra -Werror)
-  target_link_options(close-window PRIVATE -static)
-  # Reads a shortcut's target and "Start in" folder for the installer check.
-  add_executable(shortcut-info wine/shortcut_info.c)
-  target_compile_options(shortcut-info PRIVATE -Wall -Wextra -Werror)
-  target_link_libraries(shortcut-info PRIVATE ole32 uuid)
-  target_link_options(shortcut-info PRIVATE -static)
-  # Goes through the installer's pages with the Enter key.
-  add_executable(installer-keys wine/installer_keys.c wine/png_writer.c)
-  target_compile_options(installer-keys PRIVATE -Wall -Wextra -Werror)
-  target_link_libraries(installer-keys PRIVATE user32 gdi32 gdiplus)
-  target_link_options(installer-keys PRIVATE -static)
-  # Drives the program's window, menu and dialogs under wine64.
-  add_executable(ui-check wine/ui_check.c wine/png_writer.c)
-  target_compile_options(ui-check PRIVATE -Wall -Wextra -Werror)
-  target_link_options(ui-check PRIVATE -static)
-  target_link_libraries(ui-check PRIVATE user32 gdi32 gdiplus winmm version advapi32)
-endif()
+# The Wine rig, with each build of the program: the screen-reader DLLs, the
+# automation servers and the virtual MIDI driver as stand-ins that report to
+# the scenario runner, and the runner and checks that drive the program. The
+# parts loaded into the program must be of its own kind (i686 or x86_64);
+# the rest is built alongside so each build's checks need nothing of the
+# other's.
+add_custom_command(TARGET TallyvoxLite POST_BUILD
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/find-callbacks ${CMAKE_NM} ${CMAKE_OBJDUMP}
+          $<TARGET_FILE:TallyvoxLite> ${CMAKE_CURRENT_BINARY_DIR}/input-callbacks.txt
+  COMMENT "Finding the input callbacks for the Wine rig")
+add_library(tvx_rig_channel STATIC wine/common/rig_channel.c)
+target_include_directories(tvx_rig_channel PUBLIC wine/common)
+target_compile_options(tvx_rig_channel PRIVATE -Wall -Wextra -Werror)
+add_library(tvx_com_server STATIC wine/common/com_server.c)
+target_include_directories(tvx_com_server PUBLIC wine/common)
+target_compile_options(tvx_com_server PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(tvx_com_server PUBLIC oleaut32 ole32 uuid)
+foreach(reader jfwapi nvdaControllerClient32)
+  add_library(${reader} SHARED wine/readers/${reader}.c wine/readers/${reader}.def)
+  set_target_properties(${reader} PROPERTIES PREFIX "" OUTPUT_NAME ${reader})
+  target_compile_options(${reader} PRIVATE -Wall -Wextra -Werror)
+  target_link_libraries(${reader} PRIVATE tvx_rig_channel)
+  target_link_options(${reader} PRIVATE ${TVX_RIG_LINK_OPTIONS})
+endforeach()
+# Current NVDA packages name the client without the 32: the same stand-in
+# under that name, which the runner puts beside the program only when a
+# scenario asks for it.
+tvx_rig_dll(nvdaControllerClient
+  SOURCES wine/readers/nvdaControllerClient32.c wine/readers/nvdaControllerClient.def)
+# JAWS's automation object and SAPI's voice, both in one COM server.
+tvx_rig_dll(automation SOURCES wine/automation/automation.c wine/automation/automation.def LIBRARIES tvx_com_server)
+# Loaded into the program by the runner before it runs: idle threads,
+# message boxes, registry writes, strict UTF-8 conversions.
+add_library(tvx-hook SHARED wine/hook/tvx_hook.c)
+set_target_properties(tvx-hook PROPERTIES PREFIX "")
+target_compile_options(tvx-hook PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(tvx-hook PRIVATE tvx_rig_channel user32 advapi32)
+target_link_options(tvx-hook PRIVATE ${TVX_RIG_LINK_OPTIONS})
+add_library(winetvx SHARED wine/driver/winetvx.c wine/driver/winetvx.def)
+set_target_properties(winetvx PROPERTIES PREFIX "" SUFFIX ".drv")
+target_compile_options(winetvx PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(winetvx PRIVATE tvx_rig_channel winmm)
+target_link_options(winetvx PRIVATE ${TVX_RIG_LINK_OPTIONS})
+add_library(saytools SHARED wine/saytools/saytools.c wine/saytools/saytools.def)
+set_target_properties(saytools PROPERTIES PREFIX "")
+target_compile_options(saytools PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(saytools PRIVATE tvx_rig_channel tvx_com_server)
+target_link_options(saytools PRIVATE ${TVX_RIG_LINK_OPTIONS})
+add_executable(tvx-rig wine/rig/tvx_rig.cpp tools/tvx-sim/scenario.cpp)
+target_include_directories(tvx-rig PRIVATE tools/tvx-sim)
+target_compile_options(tvx-rig PRIVATE ${TVX_WARNINGS})
+target_link_libraries(tvx-rig PRIVATE tvx_rig_channel gdi32)
+target_link_options(tvx-rig PRIVATE ${TVX_RIG_LINK_OPTIONS})
+add_executable(rig-shell wine/shell/rig_shell.c)
+target_compile_options(rig-shell PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(rig-shell PRIVATE tvx_rig_channel)
+target_link_options(rig-shell PRIVATE ${TVX_RIG_LINK_OPTIONS})
+add_executable(close-window wine/close_window.c)
+target_compile_options(close-window PRIVATE -Wall -Wextra -Werror)
+target_link_options(close-window PRIVATE ${TVX_RIG_LINK_OPTIONS})
+# Reads a shortcut's target and "Start in" folder for the installer check.
+add_executable(shortcut-info wine/shortcut_info.c)
+target_compile_options(shortcut-info PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(shortcut-info PRIVATE ole32 uuid)
+target_link_options(shortcut-info PRIVATE ${TVX_RIG_LINK_OPTIONS})
+# Goes through the installer's pages with the Enter key.
+add_executable(installer-keys wine/installer_keys.c wine/png_writer.c)
+target_compile_options(installer-keys PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(installer-keys PRIVATE user32 gdi32 gdiplus)
+target_link_options(installer-keys PRIVATE ${TVX_RIG_LINK_OPTIONS})
+# Drives the program's window, menu and dialogs under wine64.
+add_executable(ui-check wine/ui_check.c wine/png_writer.c)
+target_compile_options(ui-check PRIVATE -Wall -Wextra -Werror)
+target_link_options(ui-check PRIVATE ${TVX_RIG_LINK_OPTIONS})
+target_link_libraries(ui-check PRIVATE user32 gdi32 gdiplus winmm version advapi32)
 
 # The help file TVXLite.chm, compiled from help/ next to the program. chmcmd
 # writes beside its project file, so it works on a copy in the build tree.

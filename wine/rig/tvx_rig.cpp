@@ -333,24 +333,28 @@ struct OpenDialog {
 };
 std::vector<OpenDialog> openDialogs;
 
+struct WindowSearch {
+  DWORD process;
+  const char* wantedClass;
+  std::vector<HWND> found;
+};
+
+// A named CALLBACK, not a lambda: on i686 a lambda converts only to a cdecl
+// function, and EnumWindows calls a stdcall one.
+BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter) {
+  WindowSearch* s = reinterpret_cast<WindowSearch*>(parameter);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  char windowClass[16] = {};
+  GetClassNameA(window, windowClass, sizeof windowClass);
+  if (process == s->process && std::string(windowClass) == s->wantedClass) s->found.push_back(window);
+  return TRUE;
+}
+
 // The program's top-level windows of one class.
 std::vector<HWND> ProgramWindows(const char* wantedClass) {
-  struct Search {
-    DWORD process;
-    const char* wantedClass;
-    std::vector<HWND> found;
-  } search = {program.dwProcessId, wantedClass, {}};
-  EnumWindows(
-      [](HWND window, LPARAM parameter) -> BOOL {
-        Search* s = reinterpret_cast<Search*>(parameter);
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        char windowClass[16] = {};
-        GetClassNameA(window, windowClass, sizeof windowClass);
-        if (process == s->process && std::string(windowClass) == s->wantedClass) s->found.push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  WindowSearch search = {program.dwProcessId, wantedClass, {}};
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
