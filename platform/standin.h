@@ -108,6 +108,9 @@ struct TimedMessage {
 void Timeline(const std::vector<TimedMessage>& messages);
 // The input's callback receives message code with both parameters 0.
 void DeliverEvent(HMIDIIN handle, UINT code);
+// System-exclusive bytes that reached an open, started input and found no
+// queued receive buffer (lost, as with a real driver) since the last Reset.
+std::uint64_t LostInputBytes();
 // Takes the first queued receive buffer off an input, as a driver does when
 // it starts filling it; null when none is queued. For tests and benchmarks
 // that call the callback themselves.

@@ -49,6 +49,10 @@ namespace {
 // Measurements only: sees every short message an output sends, as it sends it.
 std::atomic<standin::ShortMessageObserver> shortMessageObserver{nullptr};
 
+// System-exclusive bytes that reached a receiving input and found no queued
+// buffer, since the last reset: a run that lost input says so.
+std::atomic<std::uint64_t> lostInputBytes{0};
+
 using Clock = std::chrono::steady_clock;
 constexpr auto kDinByteTime = std::chrono::microseconds(320);
 constexpr std::uint8_t kSysExStart = 0xF0;
@@ -240,7 +244,11 @@ void WaitForCallbacks(HMIDIIN handle, std::unique_lock<std::mutex>& lock) {
 // that finds no queued buffer is lost, as with a real driver.
 void ReceiveSysExByteLocked(HMIDIIN handle, std::unique_lock<std::mutex>& lock, std::uint8_t byte, bool patient) {
   if (handle->queued.empty() && patient) WaitForCallbacks(handle, lock);
-  if (handle->queued.empty() || !Receiving(handle)) return;
+  if (!Receiving(handle)) return;
+  if (handle->queued.empty()) {
+    lostInputBytes.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   MIDIHDR* header = handle->queued.front();
   header->lpData[header->dwBytesRecorded++] = static_cast<char>(byte);
   if (byte == kSysExEnd || header->dwBytesRecorded == header->dwBufferLength) ReturnFrontLocked(handle);
@@ -556,6 +564,8 @@ void AppendMidiErrorTexts(std::vector<std::string>& texts) {
   for (const ErrorText& entry : kErrorTexts) texts.push_back(entry.text);
 }
 
+std::uint64_t LostInputBytes() { return lostInputBytes.load(std::memory_order_relaxed); }
+
 void AddMidiIn(const std::string& name, bool busy, bool din, bool absent) {
   AddDevice(KnownDevice{name, true, busy, din}, absent);
 }
@@ -739,6 +749,7 @@ void ResetWinmm() {
   known.clear();
   outputHoldsLongMessages.store(false);
   for (Failure& failure : failures) failure.remaining.store(0);
+  lostInputBytes.store(0);
 }
 
 }  // namespace detail

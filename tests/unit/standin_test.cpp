@@ -332,6 +332,8 @@ TEST_F(StandIn, AnInputKeepsReceivingWhileItsCallbackRunsAndLosesWhatFindsNoBuff
   const std::vector<std::string> expected = {"long 10", "long 10", "data 8338576", "data 15488"};
   std::lock_guard<std::mutex> lock(received.mutex);
   EXPECT_EQ(received.events, expected);
+  // The two transmissions that found no buffer are counted, byte by byte.
+  EXPECT_EQ(standin::LostInputBytes(), 20u);
 }
 
 TEST_F(StandIn, ChosenCallsFailOnAnOpenPortAndThenWorkAgain) {

@@ -4,6 +4,7 @@
 #include <mmsystem.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -284,6 +285,10 @@ int main(int argc, char** argv) {
     simulation.Run(parsed.commands);
   }
   std::fflush(stdout);
+  if (const std::uint64_t lost = standin::LostInputBytes()) {
+    std::fprintf(stderr, "tvx-sim: %llu input bytes were lost: no receive buffer was queued\n",
+                 static_cast<unsigned long long>(lost));
+  }
   standin::SetTraceSink(nullptr);
   std::filesystem::current_path("/");
   std::error_code ignored;

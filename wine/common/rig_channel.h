@@ -67,6 +67,8 @@ typedef struct {
   /* Set-up the runner asks for. */
   volatile LONG readerDelayMs;
   volatile LONG threadCodePage; /* 0: the thread's follows the system's */
+  /* Driver: system-exclusive bytes that found no queued receive buffer. */
+  volatile LONG lostInputBytes;
 } RigState;
 
 /* A locale whose ANSI code page is the given one, for SetThreadLocale. */

@@ -328,11 +328,22 @@ typedef struct {
 
 static DWORD Elapsed(void) { return GetTickCount() - startTicks; }
 
+/* A byte that found no queued buffer: the runner reports how many, so a run
+   that lost input can be told from one that did not. */
+static void CountLostByte(void) {
+  RigState* shared = RigSharedState();
+  if (shared) InterlockedIncrement(&shared->lostInputBytes);
+}
+
 /* Under the lock: a byte of a system-exclusive transmission goes into the
    first queued buffer, which comes back when it is full or the byte is F7;
    a byte that finds no buffer is lost. */
 static void ReceiveSysExByte(Device* device, unsigned char byte, CableWork* work) {
-  if (!device->open || !device->started || device->queued == 0) return;
+  if (!device->open || !device->started) return;
+  if (device->queued == 0) {
+    CountLostByte();
+    return;
+  }
   MIDIHDR* header = device->queue[0];
   header->lpData[header->dwBytesRecorded++] = (char)byte;
   if (byte == 0xF7 || header->dwBytesRecorded == header->dwBufferLength) {
@@ -635,6 +646,30 @@ static void RunCommand(char* command) {
   free(bytes);
 }
 
+/* One whole command from the pipe, however long: a transmission's hex
+   takes three characters a byte, so a long one does not fit any fixed
+   buffer, and a message cut short would end the loop and with it all MIDI.
+   Reuses (or frees) the previous command's memory; NULL when the pipe is
+   gone. */
+static char* ReadCommand(HANDLE pipe, char* buffer) {
+  size_t size = 0;
+  for (;;) {
+    const size_t wanted = size + (1 << 16);
+    char* grown = realloc(buffer, wanted + 1);
+    if (!grown) break;
+    buffer = grown;
+    DWORD read = 0;
+    if (ReadFile(pipe, buffer + size, (DWORD)(wanted - size), &read, NULL)) {
+      buffer[size + read] = '\0';
+      return buffer;
+    }
+    if (GetLastError() != ERROR_MORE_DATA) break;
+    size += read;
+  }
+  free(buffer);
+  return NULL;
+}
+
 static DWORD WINAPI CommandLoop(LPVOID parameter) {
   (void)parameter;
   HANDLE pipe = INVALID_HANDLE_VALUE;
@@ -645,15 +680,15 @@ static DWORD WINAPI CommandLoop(LPVOID parameter) {
   if (pipe == INVALID_HANDLE_VALUE) return 0;
   DWORD mode = PIPE_READMODE_MESSAGE;
   SetNamedPipeHandleState(pipe, &mode, NULL, NULL);
-  static char command[1 << 16];
+  char* command = NULL;
   for (;;) {
-    DWORD read = 0;
-    if (!ReadFile(pipe, command, sizeof command - 1, &read, NULL)) break;
-    command[read] = '\0';
+    command = ReadCommand(pipe, command);
+    if (!command) break;
     RunCommand(command);
     DWORD written = 0;
     if (!WriteFile(pipe, "done", 4, &written, NULL)) break;
   }
+  free(command);
   CloseHandle(pipe);
   return 0;
 }

@@ -89,14 +89,28 @@ void Record(const std::string& line) {
 
 // --- the trace pipe ---------------------------------------------------------------
 
+// One whole message from the pipe, however long (the trace line of a long
+// MIDI message takes three characters a byte); false when the pipe is gone.
+bool ReadMessage(HANDLE pipe, std::vector<char>& buffer) {
+  std::size_t size = 0;
+  for (;;) {
+    buffer.resize(size + (1 << 16) + 1);
+    DWORD read = 0;
+    if (ReadFile(pipe, buffer.data() + size, static_cast<DWORD>(buffer.size() - 1 - size), &read, nullptr)) {
+      buffer[size + read] = '\0';
+      return true;
+    }
+    if (GetLastError() != ERROR_MORE_DATA) return false;
+    size += read;
+  }
+}
+
 DWORD WINAPI ServeClient(LPVOID parameter) {
   HANDLE pipe = parameter;
-  std::vector<char> buffer(1 << 16);
-  char* message = buffer.data();
+  std::vector<char> buffer;
   for (;;) {
-    DWORD read = 0;
-    if (!ReadFile(pipe, message, static_cast<DWORD>(buffer.size() - 1), &read, nullptr)) break;
-    message[read] = '\0';
+    if (!ReadMessage(pipe, buffer)) break;
+    char* message = buffer.data();
     if (message[0] == 'T' && message[1] == ' ') {
       Record(message + 2);
     } else if (message[0] == 'I') {
@@ -148,13 +162,22 @@ DWORD WINAPI AcceptDriver(LPVOID) {
 
 // --- MIDI --------------------------------------------------------------------------
 
+// A command the driver never answered: the run goes on, to its end, but
+// cannot pass.
+volatile LONG driverLost = 0;
+
 void DriverCommand(const std::string& command) {
   if (!InterlockedCompareExchange(&midiConnected, 1, 1)) return;
   DWORD written = 0;
   char answer[16];
   DWORD read = 0;
-  WriteFile(midiPipe, command.data(), static_cast<DWORD>(command.size()), &written, nullptr);
-  ReadFile(midiPipe, answer, sizeof answer, &read, nullptr);
+  if (!WriteFile(midiPipe, command.data(), static_cast<DWORD>(command.size()), &written, nullptr) ||
+      !ReadFile(midiPipe, answer, sizeof answer, &read, nullptr)) {
+    if (!InterlockedExchange(&driverLost, 1)) {
+      std::fprintf(stderr, "tvx-rig: the MIDI driver did not take a command of %u bytes (%lu)\n",
+                   static_cast<unsigned>(command.size()), GetLastError());
+    }
+  }
 }
 
 // The open input device whose callback is the given one, or -1.
@@ -981,5 +1004,8 @@ int main(int argc, char** argv) {
     PumpMessages();
   }
   CloseMainWindow();
-  return 0;
+  if (const LONG lost = state->lostInputBytes) {
+    std::fprintf(stderr, "tvx-rig: %ld input bytes were lost: no receive buffer was queued\n", static_cast<long>(lost));
+  }
+  return driverLost ? 3 : 0;
 }
