@@ -34,9 +34,17 @@ VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} set-up"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 
+; The pages name the program where they would name the installer system.
+BrandingText "${PRODUCT} ${VERSION}"
+
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\Readme.txt"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+; Unchecked: Enter alone finishes without starting the program.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT}"
+!define MUI_FINISHPAGE_RUN_NOTCHECKED
+!define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -97,6 +105,13 @@ FunctionEnd
 !macroend
 !insertmacro SAME_FILES ""
 !insertmacro SAME_FILES "un."
+
+; The program reads TVX.xml from the folder it starts in, as its shortcut
+; starts it: its own.
+Function StartProgram
+  SetOutPath "$INSTDIR"
+  Exec '"$INSTDIR\TallyvoxLite.exe"'
+FunctionEnd
 
 Section "Tallyvox Lite" SecProgram
   SectionIn RO

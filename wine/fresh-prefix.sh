@@ -20,3 +20,7 @@ export DISPLAY=$display
 sleep 1
 
 "$wine64" wineboot --init >/dev/null 2>&1
+# Without a window manager on the virtual display, Wine waits two seconds for
+# one to answer each time it hides or destroys a managed window (a dialog, a
+# box, the help viewer): unmanaged windows close at once.
+"$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1

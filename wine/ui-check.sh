@@ -13,9 +13,26 @@ source "$(dirname "$0")/fresh-prefix.sh" tvx-wine-ui
 # Xvfb has no window manager: Wine draws the window frames itself, so the
 # screenshots show captions as a user would see them.
 "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+# The rig's MIDI driver with devices of its own, so the setup dialogs are
+# seen (and shot) with real names in their lists, a long one among them.
+cp "$build/winetvx.drv" "$WINEPREFIX/drive_c/windows/system32/"
+"$wine64" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d tvx /f >/dev/null 2>&1
+devices='HKCU\Software\TallyvoxRig'
+for kind in In Out; do
+  "$wine64" reg add "$devices" /v "${kind}0" /d "DAW MIDI Loop 1" /f >/dev/null 2>&1
+  "$wine64" reg add "$devices" /v "${kind}1" /d "Mackie Control Universal Pro" /f >/dev/null 2>&1
+done
 app=$work/app
 mkdir -p "$app" "$work/cwd"
-cp "$build/TallyvoxLite.exe" "$build/TVXLite.chm" "$build/jfwapi.dll" "$build/nvdaControllerClient32.dll" "$app/"
+cp "$build/TallyvoxLite.exe" "$build/TVXLite.chm" "$build/jfwapi.dll" "$build/nvdaControllerClient32.dll" \
+  "$build/saytools.dll" "$app/"
+# A device that fails to open is spoken before its box shows: through the
+# rig's silent "Say.Tools" server, as in the scenario runs, rather than
+# Wine's SAPI, which has no audio device here to speak to.
+class='{5A17C0DE-7A11-4E5A-951D-536179546F6F}'
+"$wine64" reg add "HKCR\\CLSID\\$class\\InprocServer32" /ve /d "$("$wine64" winepath -w "$app/saytools.dll" 2>/dev/null | tr -d '\r')" /f >/dev/null 2>&1
+"$wine64" reg add "HKCR\\CLSID\\$class\\InprocServer32" /v ThreadingModel /d Apartment /f >/dev/null 2>&1
+"$wine64" reg add 'HKCR\Say.Tools\CLSID' /ve /d "$class" /f >/dev/null 2>&1
 printf '<names></names>\n' >"$work/cwd/TVX.xml"
 rm -rf "$shots"/*.png "$shots/96-dpi" "$shots/192-dpi"
 
@@ -30,8 +47,10 @@ for dpi in 96 192; do
   (cd "$work/cwd" && "$wine64" "$build/ui-check.exe" "Z:${app//\//\\}\\TallyvoxLite.exe" \
     "Z:${shots//\//\\}\\$dpi-dpi" 2>"$work/wine.log") || {
     status=$?
-    echo "ui-check: failed with $status at $dpi DPI; Wine's own messages follow"
-    tail -20 "$work/wine.log"
+    # The FAIL lines above say what the check saw; Wine's own errors may
+    # say why.
+    echo "ui-check: failed with $status at $dpi DPI; Wine's errors follow"
+    grep ':err:' "$work/wine.log" | tail -20 || true
   }
 done
 exit "$status"

@@ -461,7 +461,12 @@ static void CheckSetupDialog(HWND main, const struct SetupDialog* setup) {
   if (dialog == NULL) return;
   Foreground(dialog);
   Tap(VK_ESCAPE);
-  Check(WaitFor(WindowGone, dialog, 5000), "Escape closes \"%s\"", setup->title);
+  {
+    const DWORD pressed = GetTickCount();
+    const BOOL gone = WaitFor(WindowGone, dialog, 5000);
+    Check(gone, "Escape closes \"%s\" (%s after %lu ms)", setup->title, gone ? "gone" : "still open",
+          (unsigned long)(GetTickCount() - pressed));
+  }
 
   dialog = OpenSetup(main, setup);
   if (dialog != NULL) ConfirmSetup(dialog, setup);
