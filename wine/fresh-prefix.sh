@@ -20,6 +20,10 @@ export DISPLAY=$display
 sleep 1
 
 "$wine64" wineboot --init >/dev/null 2>&1
+# Wine's own fonts (fonts-wine: Marlett draws the caption buttons, Tahoma
+# the dialogs), where every Wine finds them: Debian 12's Wine never looks
+# in its data folder for them.
+cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 # Without a window manager on the virtual display, Wine waits two seconds for
 # one to answer each time it hides or destroys a managed window (a dialog, a
 # box, the help viewer): unmanaged windows close at once.
