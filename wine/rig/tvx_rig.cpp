@@ -370,11 +370,13 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter) {
   GetWindowThreadProcessId(window, &process);
   char windowClass[16] = {};
   GetClassNameA(window, windowClass, sizeof windowClass);
-  if (process == s->process && std::string(windowClass) == s->wantedClass) s->found.push_back(window);
+  if (process == s->process && (!s->wantedClass || std::string(windowClass) == s->wantedClass)) {
+    s->found.push_back(window);
+  }
   return TRUE;
 }
 
-// The program's top-level windows of one class.
+// The program's top-level windows of one class (of any, for nullptr).
 std::vector<HWND> ProgramWindows(const char* wantedClass) {
   WindowSearch search = {program.dwProcessId, wantedClass, {}};
   EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
@@ -465,20 +467,7 @@ HWND MainWindow() {
 // DBT_DEVNODES_CHANGED, sent to every top-level window of the program. The
 // next Settle reaches the user-interface thread after it took them.
 void SendDeviceChange() {
-  struct Search {
-    DWORD process;
-    std::vector<HWND> found;
-  } search = {program.dwProcessId, {}};
-  EnumWindows(
-      [](HWND window, LPARAM parameter) -> BOOL {
-        Search* s = reinterpret_cast<Search*>(parameter);
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process == s->process) s->found.push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  for (HWND window : search.found) SendNotifyMessageA(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+  for (HWND window : ProgramWindows(nullptr)) SendNotifyMessageA(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
 }
 
 // The shell runs the help file's handler (rig-shell.exe) as its own
