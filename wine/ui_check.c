@@ -164,12 +164,12 @@ struct MenuItem {
 };
 struct MenuPopup {
   const char* text;
-  struct MenuItem items[2];
+  struct MenuItem items[3];
   int count;
 };
 static const struct MenuPopup kMenu[] = {
     {"&File", {{"E&xit", 210}}, 1},
-    {"&Options", {{"&Buttons setup...", 212}, {"&DAW setup...", 211}}, 2},
+    {"&Options", {{"&Buttons setup...", 212}, {"&DAW setup...", 211}, {"&Speech options...", 215}}, 3},
     {"&Help", {{"&Help Topics......", 213}, {"&About......", 214}}, 2},
 };
 
