@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "internal.h"
-#include "speech/reader_libraries.h"
+#include "speech/jfwapi.h"
+#include "speech/nvda_controller.h"
 #include "standin.h"
 
 namespace {

@@ -1,5 +1,7 @@
-// The screen readers: JAWS's jfwapi.dll, NVDA's controller client, and the
-// windows by which the program recognises JAWS and Window-Eyes.
+// The screen readers: which of them run (user32.cpp shows their windows
+// from it, and NVDA's client answers from it), how long each call into a
+// reader or a speech server takes, and the calls of JAWS's jfwapi.dll and
+// NVDA's controller client, which libraries.cpp hands out by name.
 #include <windows.h>
 
 #include <atomic>
@@ -9,7 +11,8 @@
 #include <string>
 
 #include "internal.h"
-#include "speech/reader_libraries.h"
+#include "speech/jfwapi.h"
+#include "speech/nvda_controller.h"
 #include "standin.h"
 
 namespace {

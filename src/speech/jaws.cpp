@@ -4,7 +4,7 @@
 #include <oleauto.h>
 
 #include "speech/automation.h"
-#include "speech/reader_libraries.h"
+#include "speech/jfwapi.h"
 #include "speech/reader_library.h"
 
 namespace {
@@ -14,8 +14,18 @@ namespace {
 constexpr const char* kWindowClasses[] = {"JFW", "JFWUI2"};
 constexpr const char* kProgId = "FreedomSci.JawsApi";
 
-// The order of jfwapi.dll's exports in reader_library.cpp.
-enum Export { kSayString, kRunScript };
+struct Api {
+  decltype(&JFWSayString) sayString = nullptr;
+  decltype(&JFWRunScript) runScript = nullptr;
+};
+
+void FindCalls(ExportFinder& find, Api& api) {
+  find("JFWSayString", api.sayString);
+  find("JFWRunScript", api.runScript);
+}
+
+constexpr const char* kFiles[] = {"jfwapi.dll"};
+ReaderLibrary<Api> library(kFiles, FindCalls);
 
 bool WindowShown() {
   for (const char* windowClass : kWindowClasses) {
@@ -24,18 +34,14 @@ bool WindowShown() {
   return false;
 }
 
-}  // namespace
-
-namespace jaws {
-
 bool IsRunning() {
   if (!WindowShown()) return false;
-  return ReaderExports(ReaderLibrary::Jaws) != nullptr || AutomationClassRegistered(kProgId);
+  return library.Calls() != nullptr || AutomationClassRegistered(kProgId);
 }
 
 void Say(const std::string& text, bool interrupt) {
-  if (const FARPROC* exports = ReaderExports(ReaderLibrary::Jaws)) {
-    ExportAs<decltype(&JFWSayString)>(exports[kSayString])(text.c_str(), interrupt ? TRUE : FALSE);
+  if (const Api* api = library.Calls()) {
+    api->sayString(text.c_str(), interrupt ? TRUE : FALSE);
     return;
   }
   VARIANT flush;
@@ -45,12 +51,21 @@ void Say(const std::string& text, bool interrupt) {
   CallOnce(kProgId, "SayString", text, &flush);
 }
 
+// A single space spoken with interrupt cuts off what JAWS is saying.
+void Cancel() { Say(" ", true); }
+
 void RunScript(const std::string& name) {
-  if (const FARPROC* exports = ReaderExports(ReaderLibrary::Jaws)) {
-    ExportAs<decltype(&JFWRunScript)>(exports[kRunScript])(name.c_str());
+  if (const Api* api = library.Calls()) {
+    api->runScript(name.c_str());
     return;
   }
   CallOnce(kProgId, "RunScript", name, nullptr);
 }
+
+}  // namespace
+
+namespace jaws {
+
+const ReaderDriver kDriver = {IsRunning, Say, nullptr, Cancel, RunScript};
 
 }  // namespace jaws

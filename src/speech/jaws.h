@@ -1,21 +1,15 @@
 // JAWS, through its library jfwapi.dll when the program finds it, or else
 // through JAWS's own automation object "FreedomSci.JawsApi", which its maker
-// recommends to programs that do not ship the library.
+// recommends to programs that do not ship the library. It speaks and runs
+// scripts; JAWS brailles on its own.
 #pragma once
 
-#include <string>
+#include "speech/reader_driver.h"
 
 namespace jaws {
 
-// JAWS shows its window and can be reached one way or the other. A JAWS
-// that can be reached neither way counts as not running, so the next reader
-// speaks instead of nobody.
-bool IsRunning();
-
-// Speaks the text (ANSI code page); interrupt cuts off what JAWS is saying.
-void Say(const std::string& text, bool interrupt);
-
-// Runs the JAWS script of that name, for example "SayLine()".
-void RunScript(const std::string& name);
+// A JAWS that shows its window but can be reached neither way counts as not
+// running, so the next reader speaks instead of nobody.
+extern const ReaderDriver kDriver;
 
 }  // namespace jaws

@@ -2,36 +2,56 @@
 
 #include <windows.h>
 
-#include "win/wide_text.h"
-#include "speech/reader_libraries.h"
+#include "speech/nvda_controller.h"
 #include "speech/reader_library.h"
+#include "win/wide_text.h"
 
 namespace {
 
-// The order of the client's exports in reader_library.cpp.
-enum Export { kTestIfRunning, kCancelSpeech, kSpeakText, kBrailleMessage };
+struct Client {
+  decltype(&nvdaController_testIfRunning) testIfRunning = nullptr;
+  decltype(&nvdaController_cancelSpeech) cancelSpeech = nullptr;
+  decltype(&nvdaController_speakText) speakText = nullptr;
+  decltype(&nvdaController_brailleMessage) brailleMessage = nullptr;
+};
+
+void FindCalls(ExportFinder& find, Client& client) {
+  find("nvdaController_testIfRunning", client.testIfRunning);
+  find("nvdaController_cancelSpeech", client.cancelSpeech);
+  find("nvdaController_speakText", client.speakText);
+  find("nvdaController_brailleMessage", client.brailleMessage);
+}
+
+// Current NVDA packages name the 32-bit client nvdaControllerClient.dll;
+// older ones, and what users already have beside the program, use the name
+// with 32.
+constexpr const char* kFiles[] = {"nvdaControllerClient32.dll", "nvdaControllerClient.dll"};
+ReaderLibrary<Client> library(kFiles, FindCalls);
+
+bool IsRunning() {
+  const Client* client = library.Calls();
+  return client != nullptr && client->testIfRunning() == 0;
+}
+
+void Cancel() {
+  if (const Client* client = library.Calls()) client->cancelSpeech();
+}
+
+void Say(const std::string& text, bool interrupt) {
+  const Client* client = library.Calls();
+  if (client == nullptr) return;
+  if (interrupt) client->cancelSpeech();
+  client->speakText(ToWide(text).c_str());
+}
+
+void Braille(const std::string& text) {
+  if (const Client* client = library.Calls()) client->brailleMessage(ToWide(text).c_str());
+}
 
 }  // namespace
 
 namespace nvda {
 
-bool IsRunning() {
-  const FARPROC* exports = ReaderExports(ReaderLibrary::Nvda);
-  return exports != nullptr && ExportAs<decltype(&nvdaController_testIfRunning)>(exports[kTestIfRunning])() == 0;
-}
-
-void CancelSpeech() {
-  if (const FARPROC* exports = ReaderExports(ReaderLibrary::Nvda)) {
-    ExportAs<decltype(&nvdaController_cancelSpeech)>(exports[kCancelSpeech])();
-  }
-}
-
-void SpeakAndBraille(const std::string& text) {
-  const FARPROC* exports = ReaderExports(ReaderLibrary::Nvda);
-  if (exports == nullptr) return;
-  const WideText wide = ToWide(text);
-  ExportAs<decltype(&nvdaController_speakText)>(exports[kSpeakText])(wide.c_str());
-  ExportAs<decltype(&nvdaController_brailleMessage)>(exports[kBrailleMessage])(wide.c_str());
-}
+const ReaderDriver kDriver = {IsRunning, Say, Braille, Cancel, nullptr};
 
 }  // namespace nvda

@@ -1,19 +1,13 @@
 // NVDA, through its controller client library (nvdaControllerClient32.dll,
-// or nvdaControllerClient.dll as current NVDA packages name it).
+// or nvdaControllerClient.dll as current NVDA packages name it). It speaks,
+// brailles and cancels; it runs no scripts.
 #pragma once
 
-#include <string>
+#include "speech/reader_driver.h"
 
 namespace nvda {
 
-// The library was found and says NVDA runs.
-bool IsRunning();
-
-// Cuts off what NVDA is saying.
-void CancelSpeech();
-
-// Speaks the text (ANSI code page) and then shows the same text on the
-// braille display.
-void SpeakAndBraille(const std::string& text);
+// An NVDA without its client library counts as not running.
+extern const ReaderDriver kDriver;
 
 }  // namespace nvda

@@ -17,15 +17,17 @@ constexpr const char* kProgId = "SAPI.SpVoice";
 constexpr LONG kAsync = 1;
 constexpr LONG kPurgeBeforeSpeak = 2;
 
-// One voice per thread, kept: a voice that is let go stops speaking at
-// once, and what an asynchronous Speak queued would never be heard. A COM
-// object belongs to the apartment of the thread that made it, so each
-// speaking thread has its own.
+// Only the speech thread speaks, and the voice it made is kept: a voice
+// that is let go stops speaking at once, and what an asynchronous Speak
+// queued would never be heard. The voice belongs to the apartment of the
+// thread that made it, so it is that thread's own; the speech thread of a
+// later SpeechOutput makes a new one.
 thread_local IDispatch* voice = nullptr;
 
-// Every voice stays for the whole run, even after its thread has ended:
-// letting it go as the thread ends would run under the system loader's
-// lock, where SAPI waiting for its own audio thread would hang.
+// A voice is not let go as its thread ends either: that would run under the
+// system loader's lock, where SAPI waiting for its own audio thread would
+// hang. It stays for the whole run, held here where the program can still
+// reach it.
 constexpr std::size_t kMostVoices = 32;
 std::array<std::atomic<IDispatch*>, kMostVoices> keptVoices{};
 
@@ -43,11 +45,17 @@ void StopKeeping(IDispatch* gone) {
   }
 }
 
+void ForgetVoice() {
+  StopKeeping(voice);
+  voice->Release();
+  voice = nullptr;
+}
+
 }  // namespace
 
 namespace sapi {
 
-bool Speak(const std::string& text, bool interrupt) {
+bool Say(const std::string& text, bool interrupt) {
   if (voice == nullptr) {
     voice = CreateAutomationObject(kProgId);
     if (voice == nullptr) return false;
@@ -61,13 +69,6 @@ bool Speak(const std::string& text, bool interrupt) {
   // A voice that refused once is made afresh for the next message.
   ForgetVoice();
   return false;
-}
-
-void ForgetVoice() {
-  if (voice == nullptr) return;
-  StopKeeping(voice);
-  voice->Release();
-  voice = nullptr;
 }
 
 }  // namespace sapi

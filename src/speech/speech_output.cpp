@@ -8,19 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "speech/jaws.h"
-#include "speech/nvda.h"
-#include "speech/sapi.h"
+#include "speech/no_reader.h"
+#include "speech/reader_detection.h"
 #include "speech/speech_backlog.h"
-#include "speech/speech_server.h"
 #include "speech/utterance_queue.h"
 #include "win/com_apartment.h"
 #include "win/sleeper.h"
 
 namespace {
-
-constexpr const char* kWindowEyesClass = "GWMExternalControl";
-constexpr const char* kWindowEyesTitle = "External Control";
 
 // A run of requests carried out one after the other keeps the reader it
 // found at its start for this long; a run held up longer (a box, a reader
@@ -32,37 +27,17 @@ constexpr DWORD kReaderLookupLifeMs = 1000;
 // is left to the end of the process together with what it uses.
 constexpr DWORD kStopWaitMs = 1000;
 
-// The "Say.Tools" server is installed only where Window-Eyes was; without
-// it SAPI's own voice speaks. Only when neither can does the server's
-// failure box appear.
-void SayWithoutReader(const std::string& text, bool interrupt) {
-  if (!SpeechServerRegistered() && sapi::Speak(text, interrupt)) return;
-  SayThroughServer(text, "SAPISay");
+void DeliverSay(const ReaderDriver& reader, const std::string& text, bool interrupt) {
+  reader.say(text, interrupt);
+  // The braille display shows what was just spoken.
+  if (reader.braille != nullptr) reader.braille(text);
 }
 
-void DeliverSay(ReaderKind reader, const std::string& text, bool interrupt) {
-  switch (reader) {
-    case ReaderKind::Jaws:
-      jaws::Say(text, interrupt);
-      return;
-    case ReaderKind::WindowEyes:
-      SayThroughServer(text, "WESay");
-      return;
-    case ReaderKind::Nvda:
-      if (interrupt) nvda::CancelSpeech();
-      nvda::SpeakAndBraille(text);
-      return;
-    case ReaderKind::Sapi:
-      SayWithoutReader(text, interrupt);
-      return;
-  }
-}
-
-void DeliverScript(ReaderKind reader, const std::string& name) {
-  if (reader != ReaderKind::Jaws) return;
-  // A single space with interrupt cuts off what JAWS is saying.
-  jaws::Say(" ", true);
-  jaws::RunScript(name);
+// Only a reader with scripts runs one, after cutting off what it says.
+void DeliverScript(const ReaderDriver& reader, const std::string& name) {
+  if (reader.runScript == nullptr) return;
+  if (reader.cancel != nullptr) reader.cancel();
+  reader.runScript(name);
 }
 
 }  // namespace
@@ -97,7 +72,7 @@ struct SpeechOutput::Worker {
 
   void RunIntake();
   void RunSpeaker();
-  void Deliver(const SpeechRequest& request, ReaderKind reader);
+  void Deliver(const SpeechRequest& request, const ReaderDriver& reader);
   void Finish(std::uint64_t ticket);
 };
 
@@ -167,7 +142,7 @@ void SpeechOutput::Worker::RunSpeaker() {
     if (idle) WaitForSingleObject(speakerWake, INFINITE);
     bool known = false;
     DWORD foundAt = 0;
-    ReaderKind reader = ReaderKind::Sapi;
+    const ReaderDriver* reader = &no_reader::kDriver;
     for (;;) {
       EnterCriticalSection(&lock);
       const bool stop = stopping.load(std::memory_order_acquire);
@@ -176,11 +151,11 @@ void SpeechOutput::Worker::RunSpeaker() {
       if (stop) return;
       if (!have) break;
       if (request.kind != RequestKind::Box && (!known || GetTickCount() - foundAt >= kReaderLookupLifeMs)) {
-        reader = DetectReader();
+        reader = &DetectReader();
         foundAt = GetTickCount();
         known = true;
       }
-      Deliver(request, reader);
+      Deliver(request, *reader);
       // A run ends where nothing waits. Seen before the asker is let go, so
       // what it asks next is a run of its own: a reader started between two
       // of its messages gets the second.
@@ -192,7 +167,7 @@ void SpeechOutput::Worker::RunSpeaker() {
   }
 }
 
-void SpeechOutput::Worker::Deliver(const SpeechRequest& request, ReaderKind reader) {
+void SpeechOutput::Worker::Deliver(const SpeechRequest& request, const ReaderDriver& reader) {
   switch (request.kind) {
     case RequestKind::Say: {
       const Utterance& utterance = request.utterance;
@@ -208,13 +183,6 @@ void SpeechOutput::Worker::Deliver(const SpeechRequest& request, ReaderKind read
       MessageBoxA(nullptr, request.text.c_str(), request.caption.c_str(), request.boxType);
       return;
   }
-}
-
-ReaderKind DetectReader() {
-  if (jaws::IsRunning()) return ReaderKind::Jaws;
-  if (FindWindowA(kWindowEyesClass, kWindowEyesTitle) != nullptr) return ReaderKind::WindowEyes;
-  if (nvda::IsRunning()) return ReaderKind::Nvda;
-  return ReaderKind::Sapi;
 }
 
 SpeechOutput::SpeechOutput() : worker(new Worker), ownerThread(GetCurrentThreadId()) {

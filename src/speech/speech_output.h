@@ -19,14 +19,6 @@
 
 #include "speech/utterance.h"
 
-// The readers in the order they are tried; Sapi means none was found.
-enum class ReaderKind { Jaws, WindowEyes, Nvda, Sapi };
-
-// The speech thread looks the reader up once for each run of requests it
-// carries out one after the other, so a reader started or closed while the
-// program runs is used, or left, from the next run on.
-ReaderKind DetectReader();
-
 class SpeechOutput {
  public:
   // Starts the speech threads.

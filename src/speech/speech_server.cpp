@@ -16,10 +16,11 @@
 
 namespace {
 
-// The kinds of failure the bridge reports. With no screen reader and no
-// server every spoken message fails the same way, often on a MIDI input
-// thread, where a modal box holds up the MIDI traffic until it is closed:
-// so each kind is shown once per run, and later ones stay silent.
+// The kinds of failure the bridge reports. Where the server is broken, or
+// missing while SAPI's voice cannot speak either, every message that takes
+// this route fails the same way, and the speech thread waits on each box
+// until it is closed, with all speech behind it: so each kind is shown once
+// per run, and later ones stay silent.
 enum class ServerFailure { NoClassId, NotCreatable, NoDispatch, NullDispatch, UnknownName, CallFailed, Count };
 
 std::array<std::atomic<bool>, static_cast<std::size_t>(ServerFailure::Count)> shownFailures{};

@@ -6,6 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "speech/jaws.h"
+#include "speech/no_reader.h"
+#include "speech/nvda.h"
+#include "speech/reader_detection.h"
 #include "speech/speech_output.h"
 #include "speech/speech_server.h"
 #include "test_world.h"
@@ -93,7 +97,7 @@ TEST_F(ReaderRoutesTest, WithoutTheLibraryJawsIsReachedThroughItsAutomationObjec
   standin::SetLibraryPresent("jfwapi.dll", false);
   standin::SetJawsApi(true);
   Run(true, true);
-  EXPECT_EQ(DetectReader(), ReaderKind::Jaws);
+  EXPECT_EQ(&DetectReader(), &jaws::kDriver);
   speech.Say("Caf\xE9", true);
   speech.Say("");
   speech.RunReaderScript("SayLine()");
@@ -106,7 +110,7 @@ TEST_F(ReaderRoutesTest, WithoutTheLibraryJawsIsReachedThroughItsAutomationObjec
 TEST_F(ReaderRoutesTest, AJawsReachableNeitherWayCountsAsNotRunning) {
   standin::SetLibraryPresent("jfwapi.dll", false);
   Run(true, true);
-  EXPECT_EQ(DetectReader(), ReaderKind::Nvda);
+  EXPECT_EQ(&DetectReader(), &nvda::kDriver);
   speech.RunReaderScript("SayLine()");
   EXPECT_TRUE(TakeTrace().empty());
 }
@@ -114,7 +118,7 @@ TEST_F(ReaderRoutesTest, AJawsReachableNeitherWayCountsAsNotRunning) {
 TEST_F(ReaderRoutesTest, AnNvdaWithoutItsClientCountsAsNotRunning) {
   standin::SetLibraryPresent("nvdaControllerClient32.dll", false);
   Run(false, true);
-  EXPECT_EQ(DetectReader(), ReaderKind::Sapi);
+  EXPECT_EQ(&DetectReader(), &no_reader::kDriver);
 }
 
 TEST_F(ReaderRoutesTest, SapisVoiceSpeaksAsynchronouslyAndPurgesOnInterrupt) {
@@ -174,7 +178,7 @@ TEST_F(ReaderRoutesTest, ThreadsSpeakingAtOnceFindTheLibraryOnce) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 4; ++i) {
     threads.emplace_back([this] {
-      for (int n = 0; n < 20; ++n) EXPECT_EQ(DetectReader(), ReaderKind::Nvda);
+      for (int n = 0; n < 20; ++n) EXPECT_EQ(&DetectReader(), &nvda::kDriver);
     });
   }
   for (std::thread& thread : threads) thread.join();

@@ -5,7 +5,12 @@
 #include <thread>
 #include <vector>
 
+#include "speech/jaws.h"
+#include "speech/no_reader.h"
+#include "speech/nvda.h"
+#include "speech/reader_detection.h"
 #include "speech/speech_output.h"
+#include "speech/window_eyes.h"
 #include "test_world.h"
 
 namespace {
@@ -30,17 +35,17 @@ standin::Readers With(bool jaws, bool windowEyes, bool nvda) {
 TEST_F(SpeechTest, ReadersAreTriedJawsWindowEyesNvdaThenSapi) {
   struct Case {
     bool jaws, windowEyes, nvda;
-    ReaderKind expected;
+    const ReaderDriver* expected;
   };
   const Case cases[] = {
-      {false, false, false, ReaderKind::Sapi},      {true, false, false, ReaderKind::Jaws},
-      {false, true, false, ReaderKind::WindowEyes}, {false, false, true, ReaderKind::Nvda},
-      {true, true, false, ReaderKind::Jaws},        {true, false, true, ReaderKind::Jaws},
-      {false, true, true, ReaderKind::WindowEyes},  {true, true, true, ReaderKind::Jaws},
+      {false, false, false, &no_reader::kDriver},  {true, false, false, &jaws::kDriver},
+      {false, true, false, &window_eyes::kDriver}, {false, false, true, &nvda::kDriver},
+      {true, true, false, &jaws::kDriver},         {true, false, true, &jaws::kDriver},
+      {false, true, true, &window_eyes::kDriver},  {true, true, true, &jaws::kDriver},
   };
   for (const Case& c : cases) {
     standin::SetReaders(With(c.jaws, c.windowEyes, c.nvda));
-    EXPECT_EQ(DetectReader(), c.expected) << c.jaws << c.windowEyes << c.nvda;
+    EXPECT_EQ(&DetectReader(), c.expected) << c.jaws << c.windowEyes << c.nvda;
   }
 }
 
@@ -48,7 +53,7 @@ TEST_F(SpeechTest, JawsIsFoundByItsCurrentWindowClassToo) {
   standin::Readers readers = With(true, true, true);
   readers.jawsModernWindow = true;
   standin::SetReaders(readers);
-  EXPECT_EQ(DetectReader(), ReaderKind::Jaws);
+  EXPECT_EQ(&DetectReader(), &jaws::kDriver);
 }
 
 TEST_F(SpeechTest, JawsGetsTheTextAndTheInterruptFlag) {

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "speech/reader_library.h"
-#include "speech/sapi.h"
 
 // In the constructor and destructor rather than SetUp and TearDown: a
 // fixture's own members (a SpeechOutput and its thread, say) then live
@@ -18,7 +17,6 @@ void StandInTest::NewWorld() {
   // The program keeps what it found of the readers for the whole run; each
   // test is a run of its own.
   ForgetReaderLibraries();
-  sapi::ForgetVoice();
   standin::SetTraceSink([this](const std::string& line) {
     std::lock_guard<std::mutex> lock(mutex);
     lines.push_back(line);

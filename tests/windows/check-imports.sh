@@ -1,12 +1,13 @@
 #!/bin/sh
 # check-imports.sh EXE SPEECH_DIR: the shipped program is 32-bit, imports
-# xmllite.dll and the system's libraries by name, and imports neither screen
+# xmllite.dll and the system's libraries by name, and imports no screen
 # reader's library: a user has at most one of them, and a missing import
 # would stop the program before it starts. It finds those libraries at run
-# time instead, so their file names and the exact names of their exports
-# (the .def files in SPEECH_DIR, without the stdcall decoration, which the
-# libraries do not export) must each stand in the program as a string of
-# its own, and no decorated name may.
+# time instead, so their file names (each .def file's LIBRARY in SPEECH_DIR,
+# and the other name NVDA's client has) and the exact names of their exports
+# (without the stdcall decoration, which the libraries do not export) must
+# each stand in the program as a string of its own, and no decorated name
+# may.
 set -e
 exe=$1
 speech=$2
@@ -17,11 +18,19 @@ for dll in winmm.dll ole32.dll user32.dll advapi32.dll comctl32.dll shell32.dll 
   printf '%s\n' "$imports" | grep -qi "DLL Name: $dll" || { echo "missing import of $dll"; fail=1; }
 done
 printf '%s\n' "$imports" | grep -q "[[:space:]]CreateXmlReader\$" || { echo "missing import of CreateXmlReader"; fail=1; }
-for dll in jfwapi.dll nvdaControllerClient32.dll nvdaControllerClient.dll; do
+readers=
+exports=
+for def in "$speech"/*.def; do
+  [ -f "$def" ] || continue
+  readers="$readers $(sed -n 's/^LIBRARY[[:space:]]*//p' "$def")"
+  exports="$exports $(sed -n '/^EXPORTS/,$p' "$def" | grep -v '^;' | grep '@' || true)"
+done
+[ -n "$readers" ] || { echo "no reader library's .def file in $speech"; fail=1; }
+for dll in $readers nvdaControllerClient.dll; do
   if printf '%s\n' "$imports" | grep -qi "DLL Name: $dll"; then echo "imports $dll at load time"; fail=1; fi
   printf '%s\n' "$strings" | grep -Fqx "$dll" || { echo "does not name $dll"; fail=1; }
 done
-for decorated in $(sed -n '/^EXPORTS/,$p' "$speech/jfwapi.def" "$speech/nvda_controller.def" | grep '@'); do
+for decorated in $exports; do
   name=${decorated%@*}
   printf '%s\n' "$strings" | grep -Fqx "$name" || { echo "does not look up $name"; fail=1; }
   if printf '%s\n' "$strings" | grep -Fq "$decorated"; then echo "looks up the decorated $decorated"; fail=1; fi

@@ -1,0 +1,20 @@
+// What the speech thread can ask of one way of speaking: a screen reader,
+// or the route taken when none runs. Each driver's file fills in one of
+// these; a verb the reader lacks is null.
+#pragma once
+
+#include <string>
+
+struct ReaderDriver {
+  // The reader runs and can be reached.
+  bool (*isRunning)();
+  // Speaks the text (ANSI code page); interrupt cuts off what the reader is
+  // saying first.
+  void (*say)(const std::string& text, bool interrupt);
+  // Shows the text (ANSI code page) on the braille display.
+  void (*braille)(const std::string& text);
+  // Cuts off what the reader is saying.
+  void (*cancel)();
+  // Runs the reader's script of that name, for example "SayLine()".
+  void (*runScript)(const std::string& name);
+};
