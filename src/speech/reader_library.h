@@ -42,21 +42,23 @@ class ExportFinder {
 // while another searches waits for its result (loading takes moments).
 class LibrarySearch {
  public:
-  // Listed, so that ForgetReaderLibraries reaches every library.
+  // Listed for good, so that ForgetReaderLibraries reaches every library:
+  // only for objects that last the whole run (at namespace scope).
   LibrarySearch();
   LibrarySearch(const LibrarySearch&) = delete;
   LibrarySearch& operator=(const LibrarySearch&) = delete;
 
+  // Runs search (which tells whether it found the library) on first use;
+  // later uses give its result.
   template <typename Search>
   bool Found(Search search) {
-    int seen = kNotLooked;
-    if (state.compare_exchange_strong(seen, kLooking)) {
+    int seen = state.load();
+    if (seen == kNotLooked && state.compare_exchange_strong(seen, kLooking)) {
       seen = search() ? kFound : kAbsent;
       state.store(seen);
     }
     return WaitForResult(seen);
   }
-
 
  private:
   friend void ForgetReaderLibraries();

@@ -9,7 +9,9 @@
 #include "speech/jaws.h"
 #include "speech/no_reader.h"
 #include "speech/nvda.h"
+#include "speech/nvda_controller.h"
 #include "speech/reader_detection.h"
+#include "speech/reader_library.h"
 #include "speech/speech_output.h"
 #include "speech/speech_server.h"
 #include "test_world.h"
@@ -17,6 +19,21 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+
+// A driver's calls, listed in another order than the library exports them.
+struct Probe {
+  decltype(&nvdaController_brailleMessage) brailleMessage = nullptr;
+  decltype(&nvdaController_speakText) speakText = nullptr;
+};
+
+void FindProbeCalls(ExportFinder& find, Probe& probe) {
+  find("nvdaController_brailleMessage", probe.brailleMessage);
+  find("nvdaController_speakText", probe.speakText);
+}
+
+// jfwapi.dll loads, but has neither call.
+constexpr const char* kProbeFiles[] = {"jfwapi.dll", "nvdaControllerClient32.dll"};
+ReaderLibrary<Probe> probeLibrary(kProbeFiles, FindProbeCalls);
 
 // Tests that make a new world for each case, and a speech router in it.
 class ReaderRouteCasesTest : public StandInTest {
@@ -64,6 +81,27 @@ TEST_F(ReaderRouteCasesTest, EachLibraryIsLookedForBesideTheProgramFirstThenByNa
     fresh.Say("two");
     EXPECT_EQ(standin::LibraryLoadRequests(), c.requests) << c.requests.front();
   }
+}
+
+TEST_F(ReaderRouteCasesTest, AFileLackingACallIsLetGoAndEachCallIsFoundByItsName) {
+  const Probe* probe = probeLibrary.Calls();
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(standin::LibraryLoadRequests(),
+            (Lines{"C:\\TallyvoxLite\\jfwapi.dll", "C:\\TallyvoxLite\\nvdaControllerClient32.dll"}));
+  EXPECT_EQ(standin::LoadedLibraryReferences("jfwapi.dll"), 0);
+  EXPECT_EQ(standin::LoadedLibraryReferences("nvdaControllerClient32.dll"), 1);
+  probe->speakText(u"Mute");
+  probe->brailleMessage(u"Solo");
+  EXPECT_EQ(TakeTrace(), (Lines{"nvda speak \"Mute\"", "nvda braille \"Solo\""}));
+
+  // No file has every call: none is kept.
+  NewWorld();
+  standin::SetLibraryPresent("nvdaControllerClient32.dll", false);
+  EXPECT_EQ(probeLibrary.Calls(), nullptr);
+  EXPECT_EQ(standin::LoadedLibraryReferences("jfwapi.dll"), 0);
+  EXPECT_EQ(standin::LibraryLoadRequests(),
+            (Lines{"C:\\TallyvoxLite\\jfwapi.dll", "C:\\TallyvoxLite\\nvdaControllerClient32.dll",
+                   "nvdaControllerClient32.dll"}));
 }
 
 TEST_F(ReaderRoutesTest, TheProgramsOwnFolderIsWhereverItWasStartedFrom) {
@@ -121,7 +159,10 @@ TEST_F(ReaderRoutesTest, AnNvdaWithoutItsClientCountsAsNotRunning) {
   EXPECT_EQ(&DetectReader(), &no_reader::kDriver);
 }
 
+// Voices of the speech threads of earlier tests in the same process are
+// kept too; only this test's own count.
 TEST_F(ReaderRoutesTest, SapisVoiceSpeaksAsynchronouslyAndPurgesOnInterrupt) {
+  const int earlierVoices = standin::LiveSapiVoices();
   standin::SetSayTools(standin::SayToolsState::Missing);
   standin::SetSapiVoice(true);
   Run(false, false);
@@ -130,7 +171,7 @@ TEST_F(ReaderRoutesTest, SapisVoiceSpeaksAsynchronouslyAndPurgesOnInterrupt) {
   speech.Say("");
   EXPECT_EQ(TakeTrace(), (Lines{"sapi speak \"Mute\" 1", "sapi speak \"Solo\" 3", "sapi speak \"\" 1"}));
   // One voice, kept: a voice let go would stop speaking what it was given.
-  EXPECT_EQ(standin::LiveSapiVoices(), 1);
+  EXPECT_EQ(standin::LiveSapiVoices() - earlierVoices, 1);
 }
 
 TEST_F(ReaderRouteCasesTest, SapisVoiceStandsInOnlyForAServerThatIsNotRegistered) {
@@ -160,6 +201,7 @@ TEST_F(ReaderRouteCasesTest, SapisVoiceStandsInOnlyForAServerThatIsNotRegistered
 }
 
 TEST_F(ReaderRoutesTest, AVoiceThatRefusesIsLetGoAndTheServersBoxShows) {
+  const int earlierVoices = standin::LiveSapiVoices();
   standin::SetSayTools(standin::SayToolsState::Missing);
   standin::SetSapiVoice(true);
   Run(false, false);
@@ -167,7 +209,7 @@ TEST_F(ReaderRoutesTest, AVoiceThatRefusesIsLetGoAndTheServersBoxShows) {
   standin::SetSapiVoice(false);
   speech.Say("Solo");
   EXPECT_EQ(TakeTrace(), (Lines{"sapi speak \"Mute\" 1", "box \"Error\" \"CLSIDFromProgID() failed\" error"}));
-  EXPECT_EQ(standin::LiveSapiVoices(), 0);
+  EXPECT_EQ(standin::LiveSapiVoices() - earlierVoices, 0);
   standin::SetSapiVoice(true);
   speech.Say("Rec");
   EXPECT_EQ(TakeTrace(), Lines{"sapi speak \"Rec\" 1"});
