@@ -32,7 +32,7 @@ standin::Readers With(bool jaws, bool windowEyes, bool nvda) {
   return readers;
 }
 
-TEST_F(SpeechTest, ReadersAreTriedJawsWindowEyesNvdaThenSapi) {
+TEST_F(SpeechTest, ReadersAreTriedJawsWindowEyesNvdaThenTheNoReaderRoute) {
   struct Case {
     bool jaws, windowEyes, nvda;
     const ReaderDriver* expected;
