@@ -116,6 +116,9 @@ TEST_F(SpeechTest, AReportIsNeverLostWhileABoxHoldsTheSpeechThread) {
   });
   midi.join();
   while (standin::StandingBoxCount() == 0) std::this_thread::yield();
+  // The box is answered once the intake thread has taken every request, as
+  // it has long before a user could answer.
+  Settle();
   ASSERT_TRUE(standin::AnswerBox());
   Settle();
   EXPECT_EQ(TakeTrace(),
