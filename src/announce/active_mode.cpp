@@ -1,9 +1,10 @@
 // Active mode: the surface drives the DAW; after each message has been sent
 // on, the program says what the user needs to hear.
+#include "announce/announcer.h"
 #include "announce/reactions.h"
-#include "app/surface_bridge.h"
-#include "midi/messages.h"
+#include "speech/speech_output.h"
 #include "surface/mcu_protocol.h"
+#include "surface/surface_mirrors.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ constexpr NoteReactions kActiveNotes[] = {
 
 }  // namespace
 
-void SurfaceBridge::AnnounceActive(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+void Announcer::AnnounceActive(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   if (status == kControlChange) {
     if (data1 == kJogWheel) {
       if (mirrors.Led(kJogReadsLed) == kLedLit) speech.RunReaderScript("SayWindowPromptAndText()");

@@ -1,6 +1,7 @@
 #include "announce/control_names.h"
 
-#include "app/surface_bridge.h"
+#include "announce/announcer.h"
+#include "names/custom_names.h"
 #include "surface/mcu_protocol.h"
 
 namespace {
@@ -92,8 +93,8 @@ std::string BuiltInControlName(std::uint8_t note) {
   return " unknown " + std::to_string(note);
 }
 
-std::string SurfaceBridge::ControlName(std::uint8_t note) const {
+std::string Announcer::ControlName(std::uint8_t note) const {
   // " " means no label of the user's own; an empty label is a label.
-  if (const std::string* label = customNames.ButtonLabel(note)) return *label;
+  if (const std::string* label = names.ButtonLabel(note)) return *label;
   return BuiltInControlName(note);
 }

@@ -8,12 +8,13 @@
 #include <string>
 #include <utility>
 
+#include "announce/announcer.h"
 #include "announce/speech_subjects.h"
-#include "app/speech_options.h"
-#include "app/surface_bridge.h"
+#include "speech/speech_output.h"
 #include "surface/lcd.h"
 #include "surface/leds.h"
 #include "surface/mcu_protocol.h"
+#include "surface/surface_mirrors.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ const AnnouncedLeds* FindAnnounced(std::uint8_t note) {
 
 }  // namespace
 
-void SurfaceBridge::AnnounceDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+void Announcer::AnnounceDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   // A DAW sends every LED and character again whether it changed or not
   // (at start, at each bank change); with "Speak only changes" the repeats
   // say nothing.
@@ -63,11 +64,11 @@ void SurfaceBridge::AnnounceDawMessage(std::uint8_t status, std::uint8_t data1, 
 }
 
 // Spoken on every such message, even when the text is empty.
-void SurfaceBridge::SayAssignment() const {
+void Announcer::SayAssignment() const {
   speech.Say(Utterance(AssignmentText()).About(kAssignmentDisplaySubject));
 }
 
-void SurfaceBridge::AnnounceLcdWrite(const std::uint8_t* message, std::uint32_t length) {
+void Announcer::AnnounceLcdWrite(const std::uint8_t* message, std::uint32_t length) {
   if (!speakValues.load(std::memory_order_relaxed)) {
     mirrors.UpdateLcd(message, length);
     return;
@@ -93,19 +94,17 @@ void SurfaceBridge::AnnounceLcdWrite(const std::uint8_t* message, std::uint32_t 
   }
 }
 
-void SurfaceBridge::NoteStripUse(const MidiShortMessage& message) {
-  if (speakValues.load(std::memory_order_relaxed)) {
-    stripUse.Note(message.status, message.data1, message.data2, GetTickCount());
-  }
+void Announcer::NoteStripUse(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+  if (speakValues.load(std::memory_order_relaxed)) stripUse.Note(status, data1, data2, GetTickCount());
 }
 
-void SurfaceBridge::ApplySpeechOptions(const SpeechOptions& options) {
+void Announcer::ApplySpeechOptions(const SpeechOptions& options) {
   speakChangesOnly.store(options.speakChangesOnly, std::memory_order_relaxed);
   speakValues.store(options.speakValues, std::memory_order_relaxed);
   speech.SkipEmptyTexts(options.speakChangesOnly);
 }
 
-void SurfaceBridge::AnnounceLed(std::uint8_t note, LedState state) {
+void Announcer::AnnounceLed(std::uint8_t note, LedState state) {
   const AnnouncedLeds* announced = FindAnnounced(note);
   if (announced == nullptr) return;
   // Spoken anew for every message, repeats included: the DAW decides.

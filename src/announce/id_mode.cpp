@@ -1,8 +1,8 @@
 // ID mode: the user explores the surface. Each control says what it is and
 // what state it is in; most presses do not reach the DAW.
+#include "announce/announcer.h"
 #include "announce/reactions.h"
-#include "app/surface_bridge.h"
-#include "midi/messages.h"
+#include "speech/speech_output.h"
 #include "surface/mcu_protocol.h"
 
 namespace {
@@ -33,22 +33,20 @@ constexpr NoteReactions kIdNotes[] = {
 
 }  // namespace
 
-GestureOutcome SurfaceBridge::HandleModeSwitch(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+GestureOutcome Announcer::HandleModeSwitch(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   return modeSwitch.See(status, data1, data2);
 }
 
-void SurfaceBridge::SayMode() const { speech.Say(InIdMode() ? "I D Mode" : "active Mode"); }
-
-bool SurfaceBridge::InIdMode() const { return modeSwitch.InIdMode(); }
+void Announcer::SayMode() const { speech.Say(InIdMode() ? "I D Mode" : "active Mode"); }
 
 // What reaches the DAW in ID mode: the V-Pots and the jog wheel, and the
 // keys whose row says so. The routing sends it before anything is spoken.
-bool SurfaceBridge::IdModeForwards(std::uint8_t status, std::uint8_t data1) const {
+bool Announcer::IdModeForwards(std::uint8_t status, std::uint8_t data1) const {
   if (status == kControlChange) return true;
   return status == kNoteOn && FindReactions(kIdNotes, data1).sentToDaw;
 }
 
-void SurfaceBridge::AnnounceIdMode(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+void Announcer::AnnounceIdMode(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   if (status == kControlChange) {
     if (IsVPot(data1)) SayVPotColumn(data1);
     return;

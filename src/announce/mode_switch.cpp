@@ -1,7 +1,5 @@
 #include "announce/mode_switch.h"
 
-#include "midi/messages.h"
-
 GestureOutcome ModeSwitch::See(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   if (status != kNoteOn) return GestureOutcome{};
   if (data2 == kReleased) return Release(data1);

@@ -2,22 +2,24 @@
 
 #include <utility>
 
+#include "announce/announcer.h"
 #include "announce/speech_subjects.h"
-#include "app/surface_bridge.h"
+#include "speech/speech_output.h"
 #include "surface/leds.h"
 #include "surface/mcu_protocol.h"
+#include "surface/surface_mirrors.h"
 
-void SurfaceBridge::AddTimeModeWords(Utterance& utterance) const {
+void Announcer::AddTimeModeWords(Utterance& utterance) const {
   if (mirrors.Led(kSmpteLed) != kLedOff) utterance.Then("S M P T E ");
   if (mirrors.Led(kBeatsLed) != kLedOff) utterance.Then("Beats ");
 }
 
-void SurfaceBridge::SayVPotColumn(std::uint8_t controller) const {
+void Announcer::SayVPotColumn(std::uint8_t controller) const {
   const int channel = StripOf(controller, kVPot1);
   speech.Say(Utterance(ColumnText(channel)).Interrupting().About(ColumnSubject(channel)));
 }
 
-void SurfaceBridge::React(Reaction reaction, const NoteReactions& row, std::uint8_t note) {
+void Announcer::React(Reaction reaction, const NoteReactions& row, std::uint8_t note) {
   const int channel = StripOf(note, row.first);
   switch (reaction) {
     case Reaction::Nothing: return;

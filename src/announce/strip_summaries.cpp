@@ -2,9 +2,11 @@
 // from the LEDs the DAW has set.
 #include <string>
 
-#include "app/surface_bridge.h"
+#include "announce/announcer.h"
+#include "speech/speech_output.h"
 #include "surface/leds.h"
 #include "surface/mcu_protocol.h"
+#include "surface/surface_mirrors.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ bool IsOn(LedState state) { return state == kLedLit || state == kLedFlashing; }
 
 }  // namespace
 
-void SurfaceBridge::SayStripSummary(std::uint8_t pressed, std::uint8_t first, const char* prefix) const {
+void Announcer::SayStripSummary(std::uint8_t pressed, std::uint8_t first, const char* prefix) const {
   std::string text;
   for (int channel = 1; channel <= kStrips; ++channel) {
     const LedState state = mirrors.Led(static_cast<std::uint8_t>(first + channel - 1));
@@ -32,14 +34,14 @@ void SurfaceBridge::SayStripSummary(std::uint8_t pressed, std::uint8_t first, co
   speech.Say(Utterance(ControlName(pressed)).Then(text));
 }
 
-void SurfaceBridge::SayArmedChannels(std::uint8_t pressed) const { SayStripSummary(pressed, kRecordArm1, "armed "); }
-void SurfaceBridge::SaySoloedChannels(std::uint8_t pressed) const { SayStripSummary(pressed, kSolo1, "soloed "); }
-void SurfaceBridge::SayMutedChannels(std::uint8_t pressed) const { SayStripSummary(pressed, kMute1, "muted "); }
-void SurfaceBridge::SaySelectedChannels(std::uint8_t pressed) const {
+void Announcer::SayArmedChannels(std::uint8_t pressed) const { SayStripSummary(pressed, kRecordArm1, "armed "); }
+void Announcer::SaySoloedChannels(std::uint8_t pressed) const { SayStripSummary(pressed, kSolo1, "soloed "); }
+void Announcer::SayMutedChannels(std::uint8_t pressed) const { SayStripSummary(pressed, kMute1, "muted "); }
+void Announcer::SaySelectedChannels(std::uint8_t pressed) const {
   SayStripSummary(pressed, kSelect1, "selected ");
 }
 
-void SurfaceBridge::SayLitButtons() const {
+void Announcer::SayLitButtons() const {
   for (int note = kFirstListedButton; note <= kLastListedButton; ++note) {
     const LedState state = mirrors.Led(static_cast<std::uint8_t>(note));
     if (!IsOn(state)) continue;

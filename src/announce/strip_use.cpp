@@ -1,7 +1,5 @@
 #include "announce/strip_use.h"
 
-#include "midi/messages.h"
-
 void StripUse::Used(int strip, DWORD now) {
   const auto index = static_cast<std::size_t>(strip - 1);
   lastUse[index].store(now, std::memory_order_relaxed);

@@ -76,7 +76,7 @@ INT_PTR CALLBACK SpeechOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPA
           const SpeechOptions chosen = ChosenOptions(dialog);
           StoreSpeechOptions(chosen);
           // What was stored is what is used from now on.
-          if (theBridge != nullptr) theBridge->ApplySpeechOptions(LoadSpeechOptions());
+          if (theBridge != nullptr) theBridge->Announcing().ApplySpeechOptions(LoadSpeechOptions());
           EndDialog(dialog, IDOK);
           return TRUE;
         }

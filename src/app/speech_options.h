@@ -6,13 +6,7 @@
 
 #include <windows.h>
 
-struct SpeechOptions {
-  // An LED or assignment-display message that changes nothing is not
-  // spoken, and an empty text is never handed to a reader.
-  bool speakChangesOnly = false;
-  // The DAW's new text for a strip whose control is in use is spoken.
-  bool speakValues = false;
-};
+#include "announce/speech_options.h"
 
 constexpr const char* kSpeechOptionsKey = "SOFTWARE\\Velbrook\\Tallyvox\\Options";
 constexpr const char* kSpeakChangesOnly = "SpeakChangesOnly";

@@ -19,18 +19,6 @@ SurfaceBridge::~SurfaceBridge() {
   CloseAllPorts();
 }
 
-std::string SurfaceBridge::ColumnText(int column) const {
-  if (!SurfaceMirrors::ValidColumn(column)) {
-    speech.ShowBox("Invalid column number", "Error!", MB_OK | MB_ICONWARNING);
-    return "Invalid column number";
-  }
-  return mirrors.ColumnText(column);
-}
-
-const std::string& SurfaceBridge::AssignmentText() const {
-  return customNames.FindAssignLabel(mirrors.AssignmentKey());
-}
-
 void DestroyBridge() {
   delete theBridge;
   theBridge = nullptr;

@@ -12,10 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "announce/mode_switch.h"
-#include "announce/strip_use.h"
+#include "announce/announcer.h"
 #include "app/port_settings.h"
-#include "app/speech_options.h"
 #include "midi/close_deadline.h"
 #include "midi/input_port.h"
 #include "midi/output_port.h"
@@ -23,9 +21,6 @@
 #include "speech/speech_output.h"
 #include "surface/mcu_protocol.h"
 #include "surface/surface_mirrors.h"
-
-enum class Reaction : std::uint8_t;     // announce/reactions.h
-struct NoteReactions;                   // announce/reactions.h
 
 // The four ports, in the order start-up opens them: each path's output
 // before its input.
@@ -114,48 +109,8 @@ class SurfaceBridge {
   void OnDawInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2);
   void OnSurfaceInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2);
 
-  // One short message from the DAW, already forwarded to the surface:
-  // mirrored, then what it changed is spoken (announce/daw_announcements.cpp).
-  void AnnounceDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
-  // An LCD write from the DAW, already forwarded: stored, and with "Speak
-  // values the DAW shows" the new text of a strip in use is spoken.
-  void AnnounceLcdWrite(const std::uint8_t* message, std::uint32_t length);
-  // From the surface's callback: a use of a strip's control, for the above.
-  void NoteStripUse(const MidiShortMessage& message);
-  // The speech options in force from now on (app/speech_options.cpp reads
-  // and stores them).
-  void ApplySpeechOptions(const SpeechOptions& options);
-
-  // The LCD text of a strip's column (surface/surface_mirrors.h); a column
-  // outside 1 to 8 shows a box and gives "Invalid column number".
-  std::string ColumnText(int column) const;
-  // The custom label of what the assignment display shows, or the empty
-  // text.
-  const std::string& AssignmentText() const;
-
-  // The user's label for a note, else its built-in name (announce/).
-  std::string ControlName(std::uint8_t note) const;
-  // Channel-strip summaries: the pressed strip button's name, then the
-  // strips of its row whose LED is lit or flashing, said as one; and every
-  // lit button from flip to the rude solo LED, each with its word.
-  void SayStripSummary(std::uint8_t pressed, std::uint8_t first, const char* prefix) const;
-  void SayArmedChannels(std::uint8_t pressed) const;
-  void SaySoloedChannels(std::uint8_t pressed) const;
-  void SayMutedChannels(std::uint8_t pressed) const;
-  void SaySelectedChannels(std::uint8_t pressed) const;
-  void SayLitButtons() const;
-
-  // Announcing what the surface sends (announce/).
-  // What the mode switch makes of the message; when it switched, SayMode
-  // names the new mode, after what is forwarded.
-  GestureOutcome HandleModeSwitch(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
-  void SayMode() const;
-  bool InIdMode() const;
-  // Whether a message from the surface reaches the DAW in ID mode; the
-  // routing sends it, then AnnounceIdMode speaks.
-  bool IdModeForwards(std::uint8_t status, std::uint8_t data1) const;
-  void AnnounceIdMode(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
-  void AnnounceActive(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  // What is said about the surface and the DAW.
+  Announcer& Announcing() { return announcer; }
 
   // Before anything that speaks: the loader speaks through it.
   SpeechOutput speech;
@@ -168,10 +123,7 @@ class SurfaceBridge {
   std::atomic<OutputPort*> dawOut{nullptr};
   std::atomic<OutputPort*> surfaceOut{nullptr};
   SurfaceMirrors mirrors;
-  ModeSwitch modeSwitch;
-  StripUse stripUse;
-  std::atomic<bool> speakChangesOnly{false};
-  std::atomic<bool> speakValues{false};
+  Announcer announcer{mirrors, customNames, speech};
 
  private:
   struct PortRole;
@@ -204,17 +156,6 @@ class SurfaceBridge {
   // the path's output and, from the DAW, lets the LCD mirror read a message
   // that arrived whole in it.
   void OnLongData(InputPort& port, UINT message, DWORD_PTR param1, OutputPort* output, bool fromDaw);
-
-  // Speaks an LED change the DAW sent, for the LEDs whose changes are
-  // spoken.
-  void AnnounceLed(std::uint8_t note, LedState state);
-  void SayAssignment() const;
-  // The column text of a turned V-Pot's strip, cutting off what is said.
-  void SayVPotColumn(std::uint8_t controller) const;
-  // Carries out one row's reaction to a note from the surface.
-  void React(Reaction reaction, const NoteReactions& row, std::uint8_t note);
-  // "S M P T E " and "Beats " as their LEDs show, after what utterance holds.
-  void AddTimeModeWords(Utterance& utterance) const;
 };
 
 // The single application object; null after File/Exit destroyed it.

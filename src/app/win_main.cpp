@@ -2,6 +2,7 @@
 #include <commctrl.h>
 
 #include "app/resources/resource.h"
+#include "app/speech_options.h"
 #include "app/surface_bridge.h"
 #include "win/com_apartment.h"
 
@@ -84,7 +85,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
   ShowWindow(window, show);
   UpdateWindow(window);
 
-  theBridge->ApplySpeechOptions(LoadSpeechOptions());
+  theBridge->Announcing().ApplySpeechOptions(LoadSpeechOptions());
   theBridge->WatchDevicesFrom(window);
   theBridge->LoadPortSettings();
   // Output before input on each path, so an input never forwards to an

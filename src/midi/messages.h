@@ -8,10 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// The only status bytes the program interprets: channel 1 only.
-constexpr std::uint8_t kNoteOn = 0x90;
-constexpr std::uint8_t kControlChange = 0xB0;
-
 constexpr std::uint8_t kSysExStart = 0xF0;
 constexpr std::uint8_t kSysExEnd = 0xF7;
 

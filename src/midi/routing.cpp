@@ -5,6 +5,7 @@
 
 #include "app/surface_bridge.h"
 #include "midi/messages.h"
+#include "surface/mcu_protocol.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void SurfaceBridge::OnLongData(InputPort& port, UINT message, DWORD_PTR param1, 
   }
   // The surface has the message (or it is on its way) before the mirror
   // changes.
-  if (fromDaw && begins && ends) AnnounceLcdWrite(bytes, recorded);
+  if (fromDaw && begins && ends) announcer.AnnounceLcdWrite(bytes, recorded);
   port.Requeue(*header);
 }
 
@@ -123,29 +124,31 @@ void SurfaceBridge::SendToDaw(const MidiShortMessage& message) {
 // The surface gets the message before anything is stored or spoken.
 void SurfaceBridge::RouteFromDaw(const MidiShortMessage& received) {
   SendToSurface(received);
-  AnnounceDawMessage(received.status, received.data1, received.data2);
+  announcer.AnnounceDawMessage(received.status, received.data1, received.data2);
 }
 
 // Active mode forwards everything but the keys of the leaving gesture; ID
 // mode only what announce/ says reaches the DAW.
 void SurfaceBridge::RouteFromSurface(const MidiShortMessage& received) {
-  const GestureOutcome gesture = HandleModeSwitch(received.status, received.data1, received.data2);
+  const GestureOutcome gesture = announcer.HandleModeSwitch(received.status, received.data1, received.data2);
   // Read after the mode switch: the press that turns ID mode on is handled
   // in ID mode, the one that turns it off in active mode. What an event
   // makes spoken follows what it forwards.
   // Only what reaches the DAW makes it answer: in ID mode, only the V-Pots.
-  if (!InIdMode() || received.status == kControlChange) NoteStripUse(received);
-  if (InIdMode()) {
+  if (!announcer.InIdMode() || received.status == kControlChange) {
+    announcer.NoteStripUse(received.status, received.data1, received.data2);
+  }
+  if (announcer.InIdMode()) {
     if (gesture.releaseModeKey) SendToDaw(MidiShortMessage(kNoteOn, ModeSwitch::kModeKey, kReleased));
-    if (IdModeForwards(received.status, received.data1)) SendToDaw(received);
-    if (gesture.switched) SayMode();
-    AnnounceIdMode(received.status, received.data1, received.data2);
+    if (announcer.IdModeForwards(received.status, received.data1)) SendToDaw(received);
+    if (gesture.switched) announcer.SayMode();
+    announcer.AnnounceIdMode(received.status, received.data1, received.data2);
     return;
   }
   if (!gesture.forward) {
-    if (gesture.switched) SayMode();
+    if (gesture.switched) announcer.SayMode();
     return;
   }
   SendToDaw(received);
-  AnnounceActive(received.status, received.data1, received.data2);
+  announcer.AnnounceActive(received.status, received.data1, received.data2);
 }

@@ -1,7 +1,6 @@
 #include "surface/leds.h"
 
 #include "surface/surface_mirrors.h"
-#include "midi/messages.h"
 #include "surface/mcu_protocol.h"
 
 namespace {

@@ -13,6 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// --- Status bytes -----------------------------------------------------------
+
+// The only status bytes the program interprets: channel 1 only.
+constexpr std::uint8_t kNoteOn = 0x90;
+constexpr std::uint8_t kControlChange = 0xB0;
+
 // --- Channel strips ---------------------------------------------------------
 
 constexpr int kStrips = 8;

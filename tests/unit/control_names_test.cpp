@@ -2,8 +2,11 @@
 
 #include <vector>
 
+#include "announce/announcer.h"
 #include "announce/control_names.h"
-#include "app/surface_bridge.h"
+#include "names/custom_names.h"
+#include "speech/speech_output.h"
+#include "surface/surface_mirrors.h"
 #include "test_world.h"
 
 namespace {
@@ -55,33 +58,36 @@ TEST(ControlNameTest, EveryButtonWithANameOfItsOwn) {
 
 class CustomLabelTest : public StandInTest {
  protected:
-  SurfaceBridge bridge;
+  SurfaceMirrors mirrors;
+  CustomNameTable names;
+  SpeechOutput speech;
+  Announcer announcer{mirrors, names, speech};
 };
 
 TEST_F(CustomLabelTest, ALabelOfItsOwnReplacesTheBuiltInName) {
-  bridge.customNames.buttonLabels[93] = "Halt";
-  bridge.customNames.buttonLabels[35] = "Pan 4";
-  bridge.customNames.buttonLabels[0] = "Drums";
-  EXPECT_EQ(bridge.ControlName(93), "Halt");
-  EXPECT_EQ(bridge.ControlName(35), "Pan 4");
-  EXPECT_EQ(bridge.ControlName(0), "Drums");
-  EXPECT_EQ(bridge.ControlName(1), "Record Arm 2");
+  names.buttonLabels[93] = "Halt";
+  names.buttonLabels[35] = "Pan 4";
+  names.buttonLabels[0] = "Drums";
+  EXPECT_EQ(announcer.ControlName(93), "Halt");
+  EXPECT_EQ(announcer.ControlName(35), "Pan 4");
+  EXPECT_EQ(announcer.ControlName(0), "Drums");
+  EXPECT_EQ(announcer.ControlName(1), "Record Arm 2");
 }
 
 TEST_F(CustomLabelTest, OneBlankMeansNoLabelButAnEmptyLabelIsALabel) {
-  bridge.customNames.buttonLabels[93] = " ";
-  EXPECT_EQ(bridge.ControlName(93), "Stop");
-  bridge.customNames.buttonLabels[93] = "";
-  EXPECT_EQ(bridge.ControlName(93), "");
-  bridge.customNames.buttonLabels[93] = "  ";
-  EXPECT_EQ(bridge.ControlName(93), "  ");
+  names.buttonLabels[93] = " ";
+  EXPECT_EQ(announcer.ControlName(93), "Stop");
+  names.buttonLabels[93] = "";
+  EXPECT_EQ(announcer.ControlName(93), "");
+  names.buttonLabels[93] = "  ";
+  EXPECT_EQ(announcer.ControlName(93), "  ");
 }
 
 TEST_F(CustomLabelTest, TheLastLabelledNoteIs126AndNote127NeverHasOne) {
-  bridge.customNames.buttonLabels[126] = "Last";
-  EXPECT_EQ(bridge.ControlName(126), "Last");
-  EXPECT_EQ(bridge.ControlName(127), " unknown 127");
-  EXPECT_EQ(bridge.ControlName(255), " unknown 255");
+  names.buttonLabels[126] = "Last";
+  EXPECT_EQ(announcer.ControlName(126), "Last");
+  EXPECT_EQ(announcer.ControlName(127), " unknown 127");
+  EXPECT_EQ(announcer.ControlName(255), " unknown 255");
 }
 
 }  // namespace

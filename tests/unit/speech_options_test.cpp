@@ -38,7 +38,7 @@ class SpeechOptionsTest : public StandInTest {
     SpeechOptions options;
     options.speakChangesOnly = changesOnly;
     options.speakValues = values;
-    bridge->ApplySpeechOptions(options);
+    bridge->Announcing().ApplySpeechOptions(options);
   }
   void FromDaw(const std::string& hex) {
     standin::DeliverMidi(bridge->DawInHandle(), Bytes(hex));

@@ -46,8 +46,8 @@ TEST_F(StartUpTest, ConstructionLeavesEveryMirrorBlank) {
   for (std::size_t i = 0; i < kAssignDigits; ++i) EXPECT_EQ(bridge.mirrors.assignDigits.Load(i), 0);
   for (const std::string& label : bridge.customNames.buttonLabels) EXPECT_EQ(label, " ");
   EXPECT_EQ(bridge.customNames.assignLabels, nullptr);
-  EXPECT_FALSE(bridge.InIdMode());
-  EXPECT_FALSE(bridge.modeSwitch.ModeKeyHeld());
+  EXPECT_FALSE(bridge.Announcing().InIdMode());
+  EXPECT_FALSE(bridge.Announcing().ModeKeyHeld());
   EXPECT_EQ(bridge.DawInHandle(), nullptr);
   EXPECT_EQ(bridge.SurfaceInHandle(), nullptr);
   EXPECT_EQ(bridge.DawOutHandle(), nullptr);

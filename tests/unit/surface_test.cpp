@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/surface_bridge.h"
+#include "announce/announcer.h"
+#include "names/custom_names.h"
+#include "speech/speech_output.h"
 #include "surface/lcd.h"
 #include "surface/leds.h"
 #include "surface/seven_segment.h"
+#include "surface/surface_mirrors.h"
 #include "test_world.h"
 
 namespace {
@@ -34,11 +37,15 @@ class SurfaceTest : public ::testing::Test {
   SurfaceMirrors mirrors;
 };
 
-// What needs the whole program: the box of a bad column, the assignment
-// display's label, the decoding of a message that may speak.
-class SurfaceBridgeTest : public StandInTest {
+// What the announcer reads from the mirrors and the names: the box of a bad
+// column, the assignment display's label, the decoding of a message that
+// may speak.
+class AnnouncerTest : public StandInTest {
  protected:
-  SurfaceBridge bridge;
+  SurfaceMirrors mirrors;
+  CustomNameTable names;
+  SpeechOutput speech;
+  Announcer announcer{mirrors, names, speech};
 };
 
 TEST(LcdWriteOffsetTest, RecognisesOnlyLcdWritesWithAnOffsetByte) {
@@ -143,10 +150,10 @@ TEST_F(SurfaceTest, ColumnTextSkipsEmptyPositions) {
   EXPECT_EQ(mirrors.ColumnText(2), " Keys\x1A\x1A " + unwritten7);
 }
 
-TEST_F(SurfaceBridgeTest, AColumnOutsideOneToEightIsReportedInABox) {
+TEST_F(AnnouncerTest, AColumnOutsideOneToEightIsReportedInABox) {
   for (int column : {0, 9, -1}) {
     EXPECT_FALSE(SurfaceMirrors::ValidColumn(column));
-    EXPECT_EQ(bridge.ColumnText(column), "Invalid column number");
+    EXPECT_EQ(announcer.ColumnText(column), "Invalid column number");
     EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"box \"Error!\" \"Invalid column number\" warning"}));
   }
 }
@@ -196,7 +203,7 @@ TEST_F(SurfaceTest, AssignmentKeyCountsFromOne) {
   EXPECT_EQ(mirrors.AssignmentKey(), 256 * 17 + 15);
 }
 
-TEST_F(SurfaceBridgeTest, FindAssignLabelTakesTheLastOfDuplicateCodes) {
+TEST_F(AnnouncerTest, FindAssignLabelTakesTheLastOfDuplicateCodes) {
   auto first = std::make_unique<AssignLabelNode>();
   first->code = 4367;
   first->label = "Pan";
@@ -208,11 +215,11 @@ TEST_F(SurfaceBridgeTest, FindAssignLabelTakesTheLastOfDuplicateCodes) {
   third->label = "Panorama";
   second->next = std::move(third);
   first->next = std::move(second);
-  bridge.customNames.assignLabels = std::move(first);
-  EXPECT_EQ(bridge.customNames.FindAssignLabel(4367), "Panorama");
-  EXPECT_EQ(bridge.customNames.FindAssignLabel(257), "Blank");
-  EXPECT_EQ(bridge.customNames.FindAssignLabel(258), "");
-  EXPECT_EQ(bridge.AssignmentText(), "Blank");
+  names.assignLabels = std::move(first);
+  EXPECT_EQ(names.FindAssignLabel(4367), "Panorama");
+  EXPECT_EQ(names.FindAssignLabel(257), "Blank");
+  EXPECT_EQ(names.FindAssignLabel(258), "");
+  EXPECT_EQ(announcer.AssignmentText(), "Blank");
 }
 
 // The mirrors only store; what the DAW's messages make the program say is
@@ -244,21 +251,21 @@ TEST_F(SurfaceTest, MirroringReportsWhatChanged) {
   EXPECT_EQ(mirrors.AssignmentKey(), 256 * 17 + 15);
 }
 
-TEST_F(SurfaceBridgeTest, OnlyChannelOneNoteOnAndControlChangeAreDecoded) {
+TEST_F(AnnouncerTest, OnlyChannelOneNoteOnAndControlChangeAreDecoded) {
   standin::Readers readers;
   readers.jaws = true;
   standin::SetReaders(readers);
-  bridge.AnnounceDawMessage(0x91, 0x00, 0x7F);  // channel 2
-  bridge.AnnounceDawMessage(0x80, 0x00, 0x00);  // Note Off
-  bridge.AnnounceDawMessage(0xB1, 0x40, 0x30);  // control change, channel 2
-  bridge.AnnounceDawMessage(0xB0, 0x4C, 0x05);  // not a display controller
-  bridge.AnnounceDawMessage(0xB0, 0x3F, 0x05);
-  bridge.AnnounceDawMessage(0x90, 0x80, 0x7F);  // no MIDI note
-  bridge.AnnounceDawMessage(0xE0, 0x00, 0x40);
+  announcer.AnnounceDawMessage(0x91, 0x00, 0x7F);  // channel 2
+  announcer.AnnounceDawMessage(0x80, 0x00, 0x00);  // Note Off
+  announcer.AnnounceDawMessage(0xB1, 0x40, 0x30);  // control change, channel 2
+  announcer.AnnounceDawMessage(0xB0, 0x4C, 0x05);  // not a display controller
+  announcer.AnnounceDawMessage(0xB0, 0x3F, 0x05);
+  announcer.AnnounceDawMessage(0x90, 0x80, 0x7F);  // no MIDI note
+  announcer.AnnounceDawMessage(0xE0, 0x00, 0x40);
   EXPECT_TRUE(TakeTrace().empty());
-  for (std::size_t i = 0; i < kLedCount; ++i) EXPECT_EQ(bridge.mirrors.ledStates.Load(i), 0);
-  EXPECT_EQ(bridge.mirrors.TimecodeText(), std::string(13, ' '));
-  EXPECT_EQ(bridge.mirrors.AssignmentKey(), 257);
+  for (std::size_t i = 0; i < kLedCount; ++i) EXPECT_EQ(mirrors.ledStates.Load(i), 0);
+  EXPECT_EQ(mirrors.TimecodeText(), std::string(13, ' '));
+  EXPECT_EQ(mirrors.AssignmentKey(), 257);
 }
 
 }  // namespace

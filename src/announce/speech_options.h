@@ -1,0 +1,12 @@
+// The two speech options. Both off (the default) speaks exactly as the
+// program always has; app/speech_options.h keeps them in the registry and
+// sets them in a dialog.
+#pragma once
+
+struct SpeechOptions {
+  // An LED or assignment-display message that changes nothing is not
+  // spoken, and an empty text is never handed to a reader.
+  bool speakChangesOnly = false;
+  // The DAW's new text for a strip whose control is in use is spoken.
+  bool speakValues = false;
+};
