@@ -63,7 +63,10 @@ struct DeviceLists {
 
 }  // namespace
 
-void SurfaceBridge::WatchDevicesFrom(HWND window) { noteWindow = window; }
+void SurfaceBridge::WatchDevicesFrom(HWND window) {
+  noteWindow = window;
+  ports.SendGoneNotesTo(window, kPortGoneNote);
+}
 
 void SurfaceBridge::OpenStoredPorts() {
   for (PortId port : kOpenOrder) OpenStoredPort(port);
@@ -84,11 +87,11 @@ void SurfaceBridge::OpenStoredPort(PortId port) {
   if (found < 0) {
     // A number past the devices listed fails as it always did, and says so
     // as it always did; one that another device has now is left alone.
-    if (watched.stored >= names.size()) OpenPort(port, watched.stored, true);
+    if (watched.stored >= names.size()) ports.OpenPort(port, watched.stored, true);
     watched.waiting = !watched.device.empty();
     return;
   }
-  if (!OpenPort(port, static_cast<unsigned>(found), true)) {
+  if (!ports.OpenPort(port, static_cast<unsigned>(found), true)) {
     // Not tried again until Windows announces a change.
     watched.waiting = !watched.device.empty();
     watched.failedOpens = kOpenTries;
@@ -132,26 +135,16 @@ void SurfaceBridge::ResumeDeviceChanges() {
   if (deviceChangePending) LookAgain();
 }
 
-// Whether the device of an open input answers it has no driver: unplugged
-// and plugged in again between two looks, it is listed as before, but the
-// port still has the one that went. Starting a running input does nothing.
-bool SurfaceBridge::InputGone(PortId port) const {
-  const InputPort* input = (port == PortId::DawIn ? dawIn : surfaceIn).load(std::memory_order_acquire);
-  if (input == nullptr) return false;
-  const MMRESULT answer = midiInStart(input->Handle());
-  return answer == MMSYSERR_NODRIVER || answer == MMSYSERR_INVALHANDLE;
-}
-
 void SurfaceBridge::LookAtDevices() {
   const DeviceLists lists;
   // A device without a name (its capabilities gave none) cannot be looked
   // for; only its own answer tells that it is gone.
   for (PortId port : kCloseOrder) {
     PortWatch& watched = watch[static_cast<std::size_t>(port)];
-    if (!PortOpen(port)) continue;
-    if (SettingOf(port).input && InputGone(port)) watched.gone = true;
+    if (!ports.PortOpen(port)) continue;
+    if (SettingOf(port).input && ports.InputGone(port)) ports.MarkGone(port);
     const bool unlisted = !watched.device.empty() && !Listed(lists.Of(port), watched.device);
-    if (watched.gone || unlisted) Disconnect(port);
+    if (ports.Gone(port) || unlisted) Disconnect(port);
   }
   for (PortId port : kOpenOrder) {
     PortWatch& watched = watch[static_cast<std::size_t>(port)];
@@ -167,8 +160,8 @@ void SurfaceBridge::LookAtDevices() {
 // The device is gone, or as good as: nothing it holds is waited for.
 void SurfaceBridge::Disconnect(PortId port) {
   PortWatch& watched = watch[static_cast<std::size_t>(port)];
-  watched.gone = true;
-  ClosePort(port, CloseDeadline::Passed());
+  ports.MarkGone(port);
+  ports.ClosePort(port, CloseDeadline::Passed());
   watched.waiting = true;
   watched.failedOpens = 0;
   speech.Report(std::string(SettingOf(port).name) + " disconnected");
@@ -179,9 +172,9 @@ void SurfaceBridge::Reconnect(PortId port, int device) {
   PortWatch& watched = watch[static_cast<std::size_t>(port)];
   // A failure here is the device still waking up, or held by another
   // program: it is tried again, not spoken.
-  if (!OpenPort(port, static_cast<unsigned>(device), false)) {
+  if (!ports.OpenPort(port, static_cast<unsigned>(device), false)) {
     ++watched.failedOpens;
-    ClosePort(port, CloseDeadline::Passed());
+    ports.ClosePort(port, CloseDeadline::Passed());
     return;
   }
   watched.waiting = false;
@@ -220,13 +213,12 @@ void SurfaceBridge::OnOpenRetryTimer() { LookAgain(); }
 void SurfaceBridge::OnPortGoneNote(WPARAM port, LPARAM generation) {
   if (port >= kPortCount) return;
   const auto id = static_cast<PortId>(port);
-  PortWatch& watched = watch[port];
-  if (!PortOpen(id) || static_cast<std::uint32_t>(generation) != watched.generation) return;
-  if (SettingOf(id).input && !InputGone(id)) {
-    (id == PortId::DawIn ? dawIn : surfaceIn).load(std::memory_order_acquire)->RearmGoneNote();
+  if (!ports.PortOpen(id) || static_cast<std::uint32_t>(generation) != ports.Generation(id)) return;
+  if (SettingOf(id).input && !ports.InputGone(id)) {
+    ports.RearmGoneNote(id);
     return;
   }
-  watched.gone = true;
+  ports.MarkGone(id);
   LookAgain();
 }
 

@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "midi/port_id.h"
+
 // Device number meaning "no device chosen".
 constexpr std::uint8_t NoDevice = 247;
 
-// Registry key under HKEY_CURRENT_USER and its value names.
+// Registry key under HKEY_CURRENT_USER; the value names are the ports'
+// names (midi/port_id.h).
 constexpr const char* kPortSettingsKey = "SOFTWARE\\Velbrook\\Tallyvox\\MCU";
-constexpr const char* kDawMidiIn = "DAW MIDI In";
-constexpr const char* kDawMidiOut = "DAW MIDI Out";
-constexpr const char* kMackieMidiIn = "Mackie MIDI In";
-constexpr const char* kMackieMidiOut = "Mackie MIDI Out";
 
 // Beside each number, the name of the device it chose, under the same value
 // name: Windows numbers devices in the order they appear, so after a replug

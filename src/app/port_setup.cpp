@@ -26,7 +26,7 @@ struct PortPath {
   std::uint8_t (PortSettings::*storedOutput)() const;
   PortId inputPort;
   PortId outputPort;
-  void (SurfaceBridge::*closePath)();
+  void (MidiPorts::*closePath)();
 };
 
 // "DAW MIDI Setup".
@@ -39,7 +39,7 @@ constexpr PortPath kDawToSurface{
     &PortSettings::SurfaceOut,
     PortId::DawIn,
     PortId::SurfaceOut,
-    &SurfaceBridge::CloseDawToSurface,
+    &MidiPorts::CloseDawToSurface,
 };
 
 // "MIDI Button Setup  ".
@@ -52,7 +52,7 @@ constexpr PortPath kSurfaceToDaw{
     &PortSettings::DawOut,
     PortId::SurfaceIn,
     PortId::DawOut,
-    &SurfaceBridge::CloseSurfaceToDaw,
+    &MidiPorts::CloseSurfaceToDaw,
 };
 
 constexpr const char* kNoneItem = "None";
@@ -116,7 +116,7 @@ void OpenChosenDevice(SurfaceBridge& bridge, HWND dialog, int list, int item, Po
   const bool input = port == PortId::DawIn || port == PortId::SurfaceIn;
   const int device =
       FindStoredDevice(input ? InputDeviceNames() : OutputDeviceNames(), static_cast<unsigned>(item - 1), name);
-  if (device >= 0 && bridge.OpenPort(port, static_cast<unsigned>(device), true)) {
+  if (device >= 0 && bridge.Ports().OpenPort(port, static_cast<unsigned>(device), true)) {
     WritePortChoice(setting, static_cast<std::uint32_t>(device), name);
     bridge.NoteChosenDevice(port, true, static_cast<std::uint8_t>(device), name);
     return;
@@ -131,7 +131,7 @@ void OpenChosenDevice(SurfaceBridge& bridge, HWND dialog, int list, int item, Po
 void ApplyChoice(const PortPath& path, HWND dialog) {
   SurfaceBridge& bridge = *theBridge;
   bridge.DeferDeviceChanges();
-  (bridge.*path.closePath)();
+  (bridge.Ports().*path.closePath)();
   const int output = SelectedItem(dialog, path.outputList);
   const int input = SelectedItem(dialog, path.inputList);
   OpenChosenDevice(bridge, dialog, path.outputList, output, path.outputPort, path.outputSetting);

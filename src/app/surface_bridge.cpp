@@ -14,10 +14,8 @@ SurfaceBridge::SurfaceBridge() {
   }
 }
 
-SurfaceBridge::~SurfaceBridge() {
-  // The input callbacks use this object until their port is closed.
-  CloseAllPorts();
-}
+// The ports go first, and close: their callbacks use every other part.
+SurfaceBridge::~SurfaceBridge() = default;
 
 void DestroyBridge() {
   delete theBridge;

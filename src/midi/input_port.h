@@ -20,7 +20,7 @@
 #include "midi/messages.h"
 #include "midi/port_note.h"
 
-class SurfaceBridge;
+class MidiPorts;
 
 // The function form of a MIDI input callback.
 using MidiInputCallback = void(CALLBACK*)(HMIDIIN, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
@@ -44,7 +44,7 @@ class InputPort {
   // queued and input started; a port that opened but failed later is
   // returned, to be closed with its path. note is where the port tells of
   // its device going away.
-  static InputPort* Open(unsigned device, MidiInputCallback callback, SurfaceBridge* owner, const PortNote& note,
+  static InputPort* Open(unsigned device, MidiInputCallback callback, MidiPorts* owner, const PortNote& note,
                          bool* started, MMRESULT* error);
   // Stops input and closes the device, retrying until deadline; see the
   // file comment for a device that will not close. A device that answers
@@ -52,7 +52,7 @@ class InputPort {
   static void Close(InputPort* port, const CloseDeadline& deadline = CloseDeadline::FromNow());
 
   HMIDIIN Handle() const { return handle; }
-  SurfaceBridge* Owner() const { return owner; }
+  MidiPorts* Owner() const { return owner; }
   bool Closing() const { return (state.load(std::memory_order_acquire) & kPortClosing) != 0; }
 
   // The receive buffer that param1 of MIM_LONGDATA or MIM_LONGERROR names,
@@ -66,9 +66,9 @@ class InputPort {
   void MarkInProgress(bool inProgress);
   std::uint8_t State() const { return state.load(std::memory_order_acquire); }
 
-  // The callback's bracket around everything it does with the application
-  // object, so that the user-interface thread can wait until no event of
-  // this port still uses an output it takes away.
+  // The callback's bracket around everything it does with its owner, so
+  // that the user-interface thread can wait until no event of this port
+  // still uses an output it takes away.
   void EnterCallback() { callbackEpoch.fetch_add(1, std::memory_order_seq_cst); }
   void LeaveCallback() { callbackEpoch.fetch_add(1, std::memory_order_seq_cst); }
   // Returns once the event being handled, if any, is through.
@@ -89,12 +89,12 @@ class InputPort {
 
   // Whose handlers the callbacks call; the port itself is the instance data
   // the system hands them.
-  SurfaceBridge* owner = nullptr;
+  MidiPorts* owner = nullptr;
   HMIDIIN handle = nullptr;
   std::array<MIDIHDR, kBuffers> headers{};
   std::array<std::array<std::uint8_t, kSysExPieceSize>, kBuffers> areas{};
   std::atomic<std::uint8_t> state{0};
-  // Odd while the callback is inside the application object.
+  // Odd while the callback is inside its owner.
   std::atomic<std::uint32_t> callbackEpoch{0};
   GoneNote goneNote;
   // One bit per buffer that the system refused to take back.

@@ -1,7 +1,9 @@
+#include "midi/midi_ports.h"
+
 #include <windows.h>
 #include <mmsystem.h>
 
-#include "app/surface_bridge.h"
+#include "speech/speech_output.h"
 
 namespace {
 
@@ -18,26 +20,45 @@ auto HandleOf(const std::atomic<Port*>& slot) -> decltype(slot.load()->Handle())
 
 // What differs between the four ports. An input has its slot and callback;
 // an output its slot and the input of its path, whose callback sends to it.
-struct SurfaceBridge::PortRole {
-  std::atomic<InputPort*> SurfaceBridge::*input;
+struct MidiPorts::PortRole {
+  std::atomic<InputPort*> MidiPorts::*input;
   MidiInputCallback callback;
-  std::atomic<OutputPort*> SurfaceBridge::*output;
-  std::atomic<InputPort*> SurfaceBridge::*feeder;
+  std::atomic<OutputPort*> MidiPorts::*output;
+  std::atomic<InputPort*> MidiPorts::*feeder;
   // Only the DAW output speaks the system's reason when it fails to open.
   bool speaksFailure;
 };
 
-HMIDIIN SurfaceBridge::DawInHandle() const { return HandleOf(dawIn); }
-HMIDIIN SurfaceBridge::SurfaceInHandle() const { return HandleOf(surfaceIn); }
-HMIDIOUT SurfaceBridge::DawOutHandle() const { return HandleOf(dawOut); }
-HMIDIOUT SurfaceBridge::SurfaceOutHandle() const { return HandleOf(surfaceOut); }
+MidiPorts::MidiPorts(Announcer& announcing, const SpeechOutput& reports) : announcer(announcing), speech(reports) {}
 
-bool SurfaceBridge::OpenPort(PortId port, unsigned device, bool speakFailure) {
+MidiPorts::~MidiPorts() { CloseAllPorts(); }
+
+void MidiPorts::SendGoneNotesTo(HWND window, UINT message) {
+  noteWindow = window;
+  noteMessage = message;
+}
+
+InputPort* MidiPorts::Input(PortId port) const {
   const PortRole& role = RoleOf(port);
-  PortWatch& watched = watch[static_cast<std::size_t>(port)];
-  ++watched.generation;
-  watched.gone = false;
-  const PortNote note{noteWindow, kPortGoneNote, static_cast<WPARAM>(port), static_cast<LPARAM>(watched.generation)};
+  return role.input != nullptr ? (this->*role.input).load(std::memory_order_acquire) : nullptr;
+}
+
+OutputPort* MidiPorts::Output(PortId port) const {
+  const PortRole& role = RoleOf(port);
+  return role.output != nullptr ? (this->*role.output).load(std::memory_order_acquire) : nullptr;
+}
+
+HMIDIIN MidiPorts::DawInHandle() const { return HandleOf(dawIn); }
+HMIDIIN MidiPorts::SurfaceInHandle() const { return HandleOf(surfaceIn); }
+HMIDIOUT MidiPorts::DawOutHandle() const { return HandleOf(dawOut); }
+HMIDIOUT MidiPorts::SurfaceOutHandle() const { return HandleOf(surfaceOut); }
+
+bool MidiPorts::OpenPort(PortId port, unsigned device, bool speakFailure) {
+  const PortRole& role = RoleOf(port);
+  Opens& record = opens[Index(port)];
+  ++record.generation;
+  record.gone = false;
+  const PortNote note{noteWindow, noteMessage, static_cast<WPARAM>(port), static_cast<LPARAM>(record.generation)};
   MMRESULT error = MMSYSERR_NOERROR;
   if (role.input != nullptr) {
     bool started = false;
@@ -57,22 +78,15 @@ bool SurfaceBridge::OpenPort(PortId port, unsigned device, bool speakFailure) {
   return false;
 }
 
-bool SurfaceBridge::OpenDawInput(unsigned device) { return OpenPort(PortId::DawIn, device, true); }
-bool SurfaceBridge::OpenSurfaceInput(unsigned device) { return OpenPort(PortId::SurfaceIn, device, true); }
-bool SurfaceBridge::OpenDawOutput(unsigned device) { return OpenPort(PortId::DawOut, device, true); }
-bool SurfaceBridge::OpenSurfaceOutput(unsigned device) { return OpenPort(PortId::SurfaceOut, device, true); }
-
-bool SurfaceBridge::PortOpen(PortId port) const {
-  const PortRole& role = RoleOf(port);
-  return role.input != nullptr ? (this->*role.input).load(std::memory_order_acquire) != nullptr
-                               : (this->*role.output).load(std::memory_order_acquire) != nullptr;
+bool MidiPorts::PortOpen(PortId port) const {
+  return RoleOf(port).input != nullptr ? Input(port) != nullptr : Output(port) != nullptr;
 }
 
-void SurfaceBridge::ClosePort(PortId port, const CloseDeadline& deadline) {
+void MidiPorts::ClosePort(PortId port, const CloseDeadline& deadline) {
   const PortRole& role = RoleOf(port);
-  PortWatch& watched = watch[static_cast<std::size_t>(port)];
-  const bool gone = watched.gone;
-  watched.gone = false;
+  Opens& record = opens[Index(port)];
+  const bool gone = record.gone;
+  record.gone = false;
   if (role.input != nullptr) {
     InputPort::Close((this->*role.input).exchange(nullptr, std::memory_order_acq_rel), deadline);
     return;
@@ -87,24 +101,36 @@ void SurfaceBridge::ClosePort(PortId port, const CloseDeadline& deadline) {
 
 // The input goes before its output, so that no callback sends to an output
 // that is closing. Ports closed together share one deadline.
-void SurfaceBridge::CloseDawToSurface() {
+void MidiPorts::CloseDawToSurface() {
   const CloseDeadline deadline = CloseDeadline::FromNow();
   ClosePort(PortId::DawIn, deadline);
   ClosePort(PortId::SurfaceOut, deadline);
 }
 
-void SurfaceBridge::CloseSurfaceToDaw() {
+void MidiPorts::CloseSurfaceToDaw() {
   const CloseDeadline deadline = CloseDeadline::FromNow();
   ClosePort(PortId::SurfaceIn, deadline);
   ClosePort(PortId::DawOut, deadline);
 }
 
-void SurfaceBridge::CloseAllPorts() {
+void MidiPorts::CloseAllPorts() {
   const CloseDeadline deadline = CloseDeadline::FromNow();
   ClosePort(PortId::SurfaceIn, deadline);
   ClosePort(PortId::DawOut, deadline);
   ClosePort(PortId::DawIn, deadline);
   ClosePort(PortId::SurfaceOut, deadline);
+}
+
+// Starting a running input does nothing; one whose device went answers.
+bool MidiPorts::InputGone(PortId port) const {
+  const InputPort* input = Input(port);
+  if (input == nullptr) return false;
+  const MMRESULT answer = midiInStart(input->Handle());
+  return answer == MMSYSERR_NODRIVER || answer == MMSYSERR_INVALHANDLE;
+}
+
+void MidiPorts::RearmGoneNote(PortId port) {
+  if (InputPort* input = Input(port)) input->RearmGoneNote();
 }
 
 // The callbacks only move MIDI: forward, mirror, queue what is to be said.
@@ -129,12 +155,12 @@ void CALLBACK SurfaceInputCallback(HMIDIIN handle, UINT message, DWORD_PTR insta
 }
 
 // In the order of PortId.
-const SurfaceBridge::PortRole& SurfaceBridge::RoleOf(PortId port) {
+const MidiPorts::PortRole& MidiPorts::RoleOf(PortId port) {
   static const PortRole kRoles[kPortCount] = {
-      {nullptr, nullptr, &SurfaceBridge::dawOut, &SurfaceBridge::surfaceIn, true},
-      {&SurfaceBridge::dawIn, DawInputCallback, nullptr, nullptr, false},
-      {nullptr, nullptr, &SurfaceBridge::surfaceOut, &SurfaceBridge::dawIn, false},
-      {&SurfaceBridge::surfaceIn, SurfaceInputCallback, nullptr, nullptr, false},
+      {nullptr, nullptr, &MidiPorts::dawOut, &MidiPorts::surfaceIn, true},
+      {&MidiPorts::dawIn, DawInputCallback, nullptr, nullptr, false},
+      {nullptr, nullptr, &MidiPorts::surfaceOut, &MidiPorts::dawIn, false},
+      {&MidiPorts::surfaceIn, SurfaceInputCallback, nullptr, nullptr, false},
   };
-  return kRoles[static_cast<std::size_t>(port)];
+  return kRoles[Index(port)];
 }

@@ -3,8 +3,11 @@
 
 #include <string>
 
-#include "app/surface_bridge.h"
+#include "announce/announcer.h"
 #include "midi/messages.h"
+#include "midi/midi_ports.h"
+#include "midi/port_id.h"
+#include "speech/speech_output.h"
 #include "surface/mcu_protocol.h"
 
 namespace {
@@ -18,7 +21,7 @@ std::uint32_t Recorded(const MIDIHDR& header) {
 
 }  // namespace
 
-void SurfaceBridge::OnLongData(InputPort& port, UINT message, DWORD_PTR param1, OutputPort* output,
+void MidiPorts::OnLongData(InputPort& port, UINT message, DWORD_PTR param1, OutputPort* output,
                                bool fromDaw) {
   MIDIHDR* header = port.ReturnedHeader(param1);
   if (header == nullptr) return;
@@ -46,9 +49,9 @@ void SurfaceBridge::OnLongData(InputPort& port, UINT message, DWORD_PTR param1, 
 }
 
 // What differs between the two inputs; everything else takes one path.
-struct SurfaceBridge::InputSide {
-  std::atomic<OutputPort*> SurfaceBridge::*output;
-  void (SurfaceBridge::*onShortMessage)(const MidiShortMessage&);
+struct MidiPorts::InputSide {
+  std::atomic<OutputPort*> MidiPorts::*output;
+  void (MidiPorts::*onShortMessage)(const MidiShortMessage&);
   const char* unknownEvent;
   bool fromDaw;
 };
@@ -78,7 +81,7 @@ InputEvent Classify(UINT message) {
 }
 }  // namespace
 
-void SurfaceBridge::OnInput(InputPort& port, UINT message, DWORD_PTR param1, const InputSide& side) {
+void MidiPorts::OnInput(InputPort& port, UINT message, DWORD_PTR param1, const InputSide& side) {
   port.RetryRequeues();
   switch (Classify(message)) {
     case InputEvent::ShortMessage:
@@ -98,38 +101,38 @@ void SurfaceBridge::OnInput(InputPort& port, UINT message, DWORD_PTR param1, con
   }
 }
 
-void SurfaceBridge::OnDawInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
+void MidiPorts::OnDawInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
   (void)param2;
-  static constexpr InputSide kDaw{&SurfaceBridge::surfaceOut, &SurfaceBridge::RouteFromDaw, "DAW message", true};
+  static constexpr InputSide kDaw{&MidiPorts::surfaceOut, &MidiPorts::RouteFromDaw, "DAW message", true};
   OnInput(port, message, param1, kDaw);
 }
 
-void SurfaceBridge::OnSurfaceInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
+void MidiPorts::OnSurfaceInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
   (void)param2;
-  static constexpr InputSide kSurface{&SurfaceBridge::dawOut, &SurfaceBridge::RouteFromSurface, "MIDI event",
+  static constexpr InputSide kSurface{&MidiPorts::dawOut, &MidiPorts::RouteFromSurface, "MIDI event",
                                       false};
   OnInput(port, message, param1, kSurface);
 }
 
 // Every short message the program sends goes through one of these two; a
 // port that is not open drops it.
-void SurfaceBridge::SendToSurface(const MidiShortMessage& message) {
+void MidiPorts::SendToSurface(const MidiShortMessage& message) {
   if (OutputPort* output = surfaceOut.load(std::memory_order_acquire)) output->SendShort(message);
 }
 
-void SurfaceBridge::SendToDaw(const MidiShortMessage& message) {
+void MidiPorts::SendToDaw(const MidiShortMessage& message) {
   if (OutputPort* output = dawOut.load(std::memory_order_acquire)) output->SendShort(message);
 }
 
 // The surface gets the message before anything is stored or spoken.
-void SurfaceBridge::RouteFromDaw(const MidiShortMessage& received) {
+void MidiPorts::RouteFromDaw(const MidiShortMessage& received) {
   SendToSurface(received);
   announcer.AnnounceDawMessage(received.status, received.data1, received.data2);
 }
 
 // Active mode forwards everything but the keys of the leaving gesture; ID
 // mode only what announce/ says reaches the DAW.
-void SurfaceBridge::RouteFromSurface(const MidiShortMessage& received) {
+void MidiPorts::RouteFromSurface(const MidiShortMessage& received) {
   const GestureOutcome gesture = announcer.HandleModeSwitch(received.status, received.data1, received.data2);
   // Read after the mode switch: the press that turns ID mode on is handled
   // in ID mode, the one that turns it off in active mode. What an event

@@ -58,8 +58,8 @@ struct World {
     // makes it: the benchmark's thread then calls the callback as a MIDI
     // thread does, which never waits for speech.
     std::thread([this] { bridge = new SurfaceBridge(); }).join();
-    bridge->OpenSurfaceOutput(0);
-    bridge->OpenDawInput(0);
+    bridge->Ports().OpenSurfaceOutput(0);
+    bridge->Ports().OpenDawInput(0);
   }
   ~World() {
     delete bridge;
@@ -78,8 +78,8 @@ void ReportAllocations(benchmark::State& state, long before) {
 // decoded.
 void BM_ForwardFromDaw(benchmark::State& state, DWORD packed) {
   World world;
-  const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(world.bridge->dawIn.load());
-  HMIDIIN input = world.bridge->DawInHandle();
+  const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(world.bridge->Ports().Input(PortId::DawIn));
+  HMIDIIN input = world.bridge->Ports().DawInHandle();
   counting = true;
   const long before = allocations.load();
   for (auto _ : state) DawInputCallback(input, MIM_DATA, context, packed, 0);
@@ -94,7 +94,7 @@ BENCHMARK_CAPTURE(BM_ForwardFromDaw, SilentLedMessage, 0x007F5E90);
 
 void BM_BareShortPassThrough(benchmark::State& state) {
   World world;
-  HMIDIOUT output = world.bridge->SurfaceOutHandle();
+  HMIDIOUT output = world.bridge->Ports().SurfaceOutHandle();
   counting = true;
   const long before = allocations.load();
   for (auto _ : state) benchmark::DoNotOptimize(midiOutShortMsg(output, 0x007F3C90));
@@ -105,8 +105,8 @@ BENCHMARK(BM_BareShortPassThrough);
 void BM_ForwardLcdWrite(benchmark::State& state) {
   World world;
   const std::vector<std::uint8_t> message = LcdWrite();
-  const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(world.bridge->dawIn.load());
-  HMIDIIN input = world.bridge->DawInHandle();
+  const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(world.bridge->Ports().Input(PortId::DawIn));
+  HMIDIIN input = world.bridge->Ports().DawInHandle();
   long written = 0;
   counting = true;
   const long before = allocations.load();
@@ -131,8 +131,8 @@ BENCHMARK(BM_ForwardLcdWrite);
 
 void BM_BareLongPassThrough(benchmark::State& state) {
   World world;
-  HMIDIOUT output = world.bridge->SurfaceOutHandle();
-  HMIDIIN input = world.bridge->DawInHandle();
+  HMIDIOUT output = world.bridge->Ports().SurfaceOutHandle();
+  HMIDIIN input = world.bridge->Ports().DawInHandle();
   const std::vector<std::uint8_t> message = LcdWrite();
   counting = true;
   const long before = allocations.load();

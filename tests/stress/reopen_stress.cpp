@@ -62,13 +62,13 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     // As the dialogs' OK: close the path, open its output, then its input.
     if (i % 2 == 0) {
-      bridge->CloseDawToSurface();
-      failures += !bridge->OpenSurfaceOutput(1);
-      failures += !bridge->OpenDawInput(0);
+      bridge->Ports().CloseDawToSurface();
+      failures += !bridge->Ports().OpenSurfaceOutput(1);
+      failures += !bridge->Ports().OpenDawInput(0);
     } else {
-      bridge->CloseSurfaceToDaw();
-      failures += !bridge->OpenDawOutput(0);
-      failures += !bridge->OpenSurfaceInput(1);
+      bridge->Ports().CloseSurfaceToDaw();
+      failures += !bridge->Ports().OpenDawOutput(0);
+      failures += !bridge->Ports().OpenSurfaceInput(1);
     }
     times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
   }

@@ -17,9 +17,9 @@ inline SurfaceBridge* OpenFourPorts(bool nvda) {
   standin::AddMidiOut("DAW out");
   standin::AddMidiOut("Surface out");
   auto* bridge = new SurfaceBridge();
-  bridge->OpenDawOutput(0);
-  bridge->OpenDawInput(0);
-  bridge->OpenSurfaceOutput(1);
-  bridge->OpenSurfaceInput(1);
+  bridge->Ports().OpenDawOutput(0);
+  bridge->Ports().OpenDawInput(0);
+  bridge->Ports().OpenSurfaceOutput(1);
+  bridge->Ports().OpenSurfaceInput(1);
   return bridge;
 }

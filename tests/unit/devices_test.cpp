@@ -146,10 +146,10 @@ TEST_F(DeviceWatchTest, AnOutputThatAnswersNoDriverIsClosedAndAnnouncedByItsSend
   StartWithSurface();
   // Only the sender thread hears it: Windows has not announced a change.
   standin::FailMidiCalls("midiOutPrepareHeader", 1, MMSYSERR_NODRIVER);
-  Deliver(theBridge->DawInHandle(), "F0 00 00 66 14 12 00 41 F7");
+  Deliver(theBridge->Ports().DawInHandle(), "F0 00 00 66 14 12 00 41 F7");
   // Still listed, so it is opened again at once.
   EXPECT_EQ(TakeTrace(), kSurfaceOutReopened);
-  Deliver(theBridge->DawInHandle(), "F0 00 00 66 14 12 00 42 F7");
+  Deliver(theBridge->Ports().DawInHandle(), "F0 00 00 66 14 12 00 42 F7");
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"MCU\" long F0 00 00 66 14 12 00 42 F7"}));
 }
 
@@ -157,12 +157,12 @@ TEST_F(DeviceWatchTest, AnInputsCloseOrErrorCountsOnlyWhenItsDeviceAnswersItHasN
   standin::SetReaders(standin::Readers{false, false, false, true});
   StartWithSurface();
   for (UINT event : {MIM_CLOSE, MIM_ERROR}) {
-    standin::DeliverEvent(theBridge->SurfaceInHandle(), event);
+    standin::DeliverEvent(theBridge->Ports().SurfaceInHandle(), event);
     standin::WaitUntilIdle();
     EXPECT_TRUE(TakeTrace().empty()) << event;
   }
   standin::FailMidiCalls("midiInStart", 1, MMSYSERR_NODRIVER);
-  standin::DeliverEvent(theBridge->SurfaceInHandle(), MIM_ERROR);
+  standin::DeliverEvent(theBridge->Ports().SurfaceInHandle(), MIM_ERROR);
   standin::WaitUntilIdle();
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{
                              "close in \"MCU\"", "nvda speak \"Mackie MIDI In disconnected\"",
@@ -173,7 +173,7 @@ TEST_F(DeviceWatchTest, AnInputsCloseOrErrorCountsOnlyWhenItsDeviceAnswersItHasN
 TEST_F(DeviceWatchTest, ANoteAboutAnEarlierOpenOfItsPortIsIgnored) {
   standin::SetReaders(standin::Readers{false, false, false, true});
   StartWithSurface();
-  const std::uint32_t current = theBridge->Watch(PortId::SurfaceOut).generation;
+  const std::uint32_t current = theBridge->Ports().Generation(PortId::SurfaceOut);
   const auto port = static_cast<WPARAM>(PortId::SurfaceOut);
   Post(kPortGoneNote, port, static_cast<LPARAM>(current - 1));
   Post(kPortGoneNote, kPortCount, static_cast<LPARAM>(current));
@@ -220,14 +220,14 @@ TEST_F(DeviceWatchTest, ADeviceIsTriedFiveTimesAndThenOnlyWhenItComesBackAgain) 
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3900));
   EXPECT_EQ(standin::RunningTimerCount(), 0u);
   TakeTrace();
-  EXPECT_FALSE(theBridge->PortOpen(PortId::SurfaceIn));
+  EXPECT_FALSE(theBridge->Ports().PortOpen(PortId::SurfaceIn));
   EXPECT_TRUE(theBridge->Watch(PortId::SurfaceIn).waiting);
   // Away and back again, it is tried afresh.
   standin::FailMidiCalls("midiInOpen", 0, MMSYSERR_ALLOCATED);
   ASSERT_TRUE(standin::Unplug("MCU"));
   ASSERT_TRUE(standin::Plug("MCU"));
   standin::WaitUntilIdle();
-  EXPECT_TRUE(theBridge->PortOpen(PortId::SurfaceIn));
+  EXPECT_TRUE(theBridge->Ports().PortOpen(PortId::SurfaceIn));
   EXPECT_EQ(standin::RunningTimerCount(), 0u);
 }
 
@@ -239,9 +239,10 @@ TEST_F(DeviceWatchTest, FileExitWithTwoDinOutputsHoldingDataTakesOneCloseBound) 
   piece.front() = 0xF0;
   piece.back() = 0xF7;
   // Added as their inputs' callbacks would; no callback runs meanwhile.
+  const auto length = static_cast<std::uint32_t>(piece.size());
   for (int i = 0; i < 60; ++i) {
-    ASSERT_TRUE(theBridge->dawOut.load()->AddPiece(piece.data(), static_cast<std::uint32_t>(piece.size()), true, true));
-    ASSERT_TRUE(theBridge->surfaceOut.load()->AddPiece(piece.data(), static_cast<std::uint32_t>(piece.size()), true, true));
+    ASSERT_TRUE(theBridge->Ports().Output(PortId::DawOut)->AddPiece(piece.data(), length, true, true));
+    ASSERT_TRUE(theBridge->Ports().Output(PortId::SurfaceOut)->AddPiece(piece.data(), length, true, true));
   }
   const auto start = std::chrono::steady_clock::now();
   standin::PostToWindow(standin::FindProgramWindow("Tallyvox Lite"), WM_COMMAND, IDM_FILE_EXIT, 0);
@@ -267,8 +268,8 @@ TEST_F(DeviceWatchTest, NothingForwardedIsLostOnThePathThatStays) {
   Start();
   constexpr int kMessages = 400;
   for (int round = 0; round < 3; ++round) {
-    standin::Burst(theBridge->DawInHandle(), kMessages, 200, Bytes("90 3C 7F"));
-    standin::Burst(theBridge->SurfaceInHandle(), kMessages, 200, Bytes("B0 10 01"));
+    standin::Burst(theBridge->Ports().DawInHandle(), kMessages, 200, Bytes("90 3C 7F"));
+    standin::Burst(theBridge->Ports().SurfaceInHandle(), kMessages, 200, Bytes("B0 10 01"));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(standin::Unplug("DAW return"));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -276,7 +277,7 @@ TEST_F(DeviceWatchTest, NothingForwardedIsLostOnThePathThatStays) {
     standin::WaitUntilIdle();
     const std::vector<std::string> trace = TakeTrace();
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "out \"MCU\" 90 3C 7F"), kMessages) << round;
-    EXPECT_TRUE(theBridge->PortOpen(PortId::DawOut)) << round;
+    EXPECT_TRUE(theBridge->Ports().PortOpen(PortId::DawOut)) << round;
   }
 }
 

@@ -17,10 +17,10 @@ class RoutingTest : public StandInTest {
     standin::AddMidiOut("DAW out");
     standin::AddMidiOut("Surface out");
     bridge = std::make_unique<SurfaceBridge>();
-    ASSERT_TRUE(bridge->OpenDawOutput(0));
-    ASSERT_TRUE(bridge->OpenDawInput(0));
-    ASSERT_TRUE(bridge->OpenSurfaceOutput(1));
-    ASSERT_TRUE(bridge->OpenSurfaceInput(1));
+    ASSERT_TRUE(bridge->Ports().OpenDawOutput(0));
+    ASSERT_TRUE(bridge->Ports().OpenDawInput(0));
+    ASSERT_TRUE(bridge->Ports().OpenSurfaceOutput(1));
+    ASSERT_TRUE(bridge->Ports().OpenSurfaceInput(1));
     TakeTrace();
   }
   void TearDown() override {
@@ -28,8 +28,8 @@ class RoutingTest : public StandInTest {
     StandInTest::TearDown();
   }
 
-  HMIDIIN DawIn() const { return bridge->DawInHandle(); }
-  HMIDIIN SurfaceIn() const { return bridge->SurfaceInHandle(); }
+  HMIDIIN DawIn() const { return bridge->Ports().DawInHandle(); }
+  HMIDIIN SurfaceIn() const { return bridge->Ports().SurfaceInHandle(); }
   void FromDaw(const std::string& hex) { Deliver(DawIn(), Bytes(hex)); }
   void FromSurface(const std::string& hex) { Deliver(SurfaceIn(), Bytes(hex)); }
   // Delivers and waits until the program has done all it does about it.
@@ -37,13 +37,13 @@ class RoutingTest : public StandInTest {
     standin::DeliverMidi(input, bytes);
     Settle();
   }
-  std::uint8_t DawState() const { return bridge->dawIn.load()->State(); }
+  std::uint8_t DawState() const { return bridge->Ports().Input(PortId::DawIn)->State(); }
   // Hands a buffer to the callback as the driver does, with these bytes.
   void ReturnBuffer(UINT message, MIDIHDR* header, const std::string& hex) {
     const std::vector<std::uint8_t> bytes = Bytes(hex);
     std::copy(bytes.begin(), bytes.end(), header->lpData);
     header->dwBytesRecorded = static_cast<DWORD>(bytes.size());
-    DawInputCallback(DawIn(), message, reinterpret_cast<DWORD_PTR>(bridge->dawIn.load()),
+    DawInputCallback(DawIn(), message, reinterpret_cast<DWORD_PTR>(bridge->Ports().Input(PortId::DawIn)),
                      reinterpret_cast<DWORD_PTR>(header), 0);
     Settle();
   }
@@ -172,13 +172,13 @@ TEST_F(RoutingTest, ForeignOrMissingHeadersAreIgnored) {
   foreign.lpData = data;
   foreign.dwBufferLength = 4;
   foreign.dwBytesRecorded = 3;
-  InputPort* daw = bridge->dawIn.load();
+  InputPort* daw = bridge->Ports().Input(PortId::DawIn);
+  InputPort* surface = bridge->Ports().Input(PortId::SurfaceIn);
   // Inside the port's own block, but not at a header.
   const DWORD_PTR inside = reinterpret_cast<DWORD_PTR>(standin::TakeQueuedBuffer(DawIn())) + 4;
   for (DWORD_PTR param1 : {DWORD_PTR{0}, reinterpret_cast<DWORD_PTR>(&foreign), inside}) {
     DawInputCallback(DawIn(), MIM_LONGDATA, reinterpret_cast<DWORD_PTR>(daw), param1, 0);
-    SurfaceInputCallback(SurfaceIn(), MIM_LONGDATA, reinterpret_cast<DWORD_PTR>(bridge->surfaceIn.load()),
-                         param1, 0);
+    SurfaceInputCallback(SurfaceIn(), MIM_LONGDATA, reinterpret_cast<DWORD_PTR>(surface), param1, 0);
   }
   Settle();
   EXPECT_TRUE(TakeTrace().empty());
@@ -203,17 +203,17 @@ TEST_F(RoutingTest, ARefusedRequeueIsTriedAgainAndSysExStillArrivesWhole) {
 
 TEST_F(RoutingTest, AClosedPathReopensAndCarriesSysExAgain) {
   FromDaw("F0 01");  // leaves a buffer partly filled
-  bridge->CloseDawToSurface();
-  EXPECT_EQ(bridge->DawInHandle(), nullptr);
-  EXPECT_EQ(bridge->SurfaceOutHandle(), nullptr);
+  bridge->Ports().CloseDawToSurface();
+  EXPECT_EQ(bridge->Ports().DawInHandle(), nullptr);
+  EXPECT_EQ(bridge->Ports().SurfaceOutHandle(), nullptr);
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"close in \"DAW in\"", "close out \"Surface out\""}));
 
   // Closing again does nothing further.
-  bridge->CloseDawToSurface();
+  bridge->Ports().CloseDawToSurface();
   EXPECT_TRUE(TakeTrace().empty());
 
-  ASSERT_TRUE(bridge->OpenSurfaceOutput(1));
-  ASSERT_TRUE(bridge->OpenDawInput(0));
+  ASSERT_TRUE(bridge->Ports().OpenSurfaceOutput(1));
+  ASSERT_TRUE(bridge->Ports().OpenDawInput(0));
   EXPECT_EQ(DawState(), 0);
   TakeTrace();
   FromDaw("F0 02 F7");
@@ -221,7 +221,7 @@ TEST_F(RoutingTest, AClosedPathReopensAndCarriesSysExAgain) {
 }
 
 TEST_F(RoutingTest, CloseAllPortsClosesTheSurfacePathFirst) {
-  bridge->CloseAllPorts();
+  bridge->Ports().CloseAllPorts();
   Settle();
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"close in \"Surface in\"", "close out \"DAW out\"",
                                                    "close in \"DAW in\"", "close out \"Surface out\""}));

@@ -23,10 +23,10 @@ class SpeechOptionsTest : public StandInTest {
     standin::AddMidiOut("DAW out");
     standin::AddMidiOut("Surface out");
     bridge = std::make_unique<SurfaceBridge>();
-    ASSERT_TRUE(bridge->OpenDawOutput(0));
-    ASSERT_TRUE(bridge->OpenDawInput(0));
-    ASSERT_TRUE(bridge->OpenSurfaceOutput(1));
-    ASSERT_TRUE(bridge->OpenSurfaceInput(1));
+    ASSERT_TRUE(bridge->Ports().OpenDawOutput(0));
+    ASSERT_TRUE(bridge->Ports().OpenDawInput(0));
+    ASSERT_TRUE(bridge->Ports().OpenSurfaceOutput(1));
+    ASSERT_TRUE(bridge->Ports().OpenSurfaceInput(1));
     TakeTrace();
   }
   void TearDown() override {
@@ -41,11 +41,11 @@ class SpeechOptionsTest : public StandInTest {
     bridge->Announcing().ApplySpeechOptions(options);
   }
   void FromDaw(const std::string& hex) {
-    standin::DeliverMidi(bridge->DawInHandle(), Bytes(hex));
+    standin::DeliverMidi(bridge->Ports().DawInHandle(), Bytes(hex));
     Settle();
   }
   void FromSurface(const std::string& hex) {
-    standin::DeliverMidi(bridge->SurfaceInHandle(), Bytes(hex));
+    standin::DeliverMidi(bridge->Ports().SurfaceInHandle(), Bytes(hex));
     Settle();
   }
   // What was spoken since the last call: speak lines, with "!" for a cancel.

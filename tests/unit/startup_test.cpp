@@ -48,10 +48,10 @@ TEST_F(StartUpTest, ConstructionLeavesEveryMirrorBlank) {
   EXPECT_EQ(bridge.customNames.assignLabels, nullptr);
   EXPECT_FALSE(bridge.Announcing().InIdMode());
   EXPECT_FALSE(bridge.Announcing().ModeKeyHeld());
-  EXPECT_EQ(bridge.DawInHandle(), nullptr);
-  EXPECT_EQ(bridge.SurfaceInHandle(), nullptr);
-  EXPECT_EQ(bridge.DawOutHandle(), nullptr);
-  EXPECT_EQ(bridge.SurfaceOutHandle(), nullptr);
+  EXPECT_EQ(bridge.Ports().DawInHandle(), nullptr);
+  EXPECT_EQ(bridge.Ports().SurfaceInHandle(), nullptr);
+  EXPECT_EQ(bridge.Ports().DawOutHandle(), nullptr);
+  EXPECT_EQ(bridge.Ports().SurfaceOutHandle(), nullptr);
 }
 
 TEST(PortSettingsTest, AccessorsUseTheLowEightBits) {

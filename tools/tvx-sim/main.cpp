@@ -186,7 +186,7 @@ class Simulation {
   // so the program's handles are stable.
   HMIDIIN PortInput(bool daw) const {
     if (!running || theBridge == nullptr) return nullptr;
-    return daw ? theBridge->DawInHandle() : theBridge->SurfaceInHandle();
+    return daw ? theBridge->Ports().DawInHandle() : theBridge->Ports().SurfaceInHandle();
   }
 
   void PostToMainWindow(UINT message, WPARAM wParam) {
