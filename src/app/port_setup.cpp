@@ -141,12 +141,9 @@ void ApplyChoice(const PortPath& path, HWND dialog) {
 }
 
 INT_PTR InitPortSetup(const PortPath& path, HWND dialog) {
-  SurfaceBridge& bridge = *theBridge;
-  bridge.LoadPortSettings();
-  FillInputList(dialog, path.inputList, (bridge.portSettings.*path.storedInput)(),
-                ReadPortDeviceName(path.inputSetting));
-  FillOutputList(dialog, path.outputList, (bridge.portSettings.*path.storedOutput)(),
-                 ReadPortDeviceName(path.outputSetting));
+  const PortSettings& stored = theBridge->LoadPortSettings();
+  FillInputList(dialog, path.inputList, (stored.*path.storedInput)(), ReadPortDeviceName(path.inputSetting));
+  FillOutputList(dialog, path.outputList, (stored.*path.storedOutput)(), ReadPortDeviceName(path.outputSetting));
   FocusControl(dialog, GetDlgItem(dialog, path.inputList));
   return TRUE;
 }

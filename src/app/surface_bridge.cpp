@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include "surface/mcu_protocol.h"
-
 SurfaceBridge* theBridge = nullptr;
 std::string programFolder;
 
@@ -14,7 +12,6 @@ SurfaceBridge::SurfaceBridge() {
   }
 }
 
-// The ports go first, and close: their callbacks use every other part.
 SurfaceBridge::~SurfaceBridge() = default;
 
 void DestroyBridge() {
@@ -22,9 +19,10 @@ void DestroyBridge() {
   theBridge = nullptr;
 }
 
-void SurfaceBridge::LoadPortSettings() {
+const PortSettings& SurfaceBridge::LoadPortSettings() {
   portSettings.dawInDevice = ReadPortSetting(kDawMidiIn);
   portSettings.dawOutDevice = ReadPortSetting(kDawMidiOut);
   portSettings.surfaceInDevice = ReadPortSetting(kMackieMidiIn);
   portSettings.surfaceOutDevice = ReadPortSetting(kMackieMidiOut);
+  return portSettings;
 }

@@ -1,14 +1,13 @@
-// The application object: every piece of the program's state, and most of
-// its operations. Exactly one exists, reached through theBridge.
+// The application object: it makes the program's parts, wires them and owns
+// their lifetimes, and keeps what is the application's own: the stored port
+// choices, the watch over devices that come and go, and start-up. Exactly
+// one exists, reached through theBridge.
 #pragma once
 
 #include <windows.h>
-#include <mmsystem.h>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,13 +41,16 @@ struct PortWatch {
 
 class SurfaceBridge {
  public:
+  // Makes the parts in order, then reads the custom names file (which may
+  // speak and show boxes); nothing opens yet.
   SurfaceBridge();
+  // Closes every port before anything their callbacks use goes away.
   ~SurfaceBridge();
   SurfaceBridge(const SurfaceBridge&) = delete;
   SurfaceBridge& operator=(const SurfaceBridge&) = delete;
 
-  // Stored port choices (app/surface_bridge.cpp).
-  void LoadPortSettings();
+  // Reads the stored port choices afresh.
+  const PortSettings& LoadPortSettings();
 
   // Devices that come and go (app/device_watch.cpp); all on the
   // user-interface thread. The window that the ports' notes and the retry
@@ -72,18 +74,11 @@ class SurfaceBridge {
   void ResumeDeviceChanges();
   const PortWatch& Watch(PortId port) const { return watch[static_cast<std::size_t>(port)]; }
 
-  // What is said about the surface and the DAW.
+  // The parts, for the window's commands, the dialogs and start-up.
   Announcer& Announcing() { return announcer; }
-  // The four ports and what their callbacks do.
   MidiPorts& Ports() { return ports; }
-
-  // Before anything that speaks: the loader speaks through it.
-  SpeechOutput speech;
-  CustomNameTable customNames;
-  PortSettings portSettings;
-  SurfaceMirrors mirrors;
-  Announcer announcer{mirrors, customNames, speech};
-  MidiPorts ports{announcer, speech};
+  const CustomNameTable& Names() const { return customNames; }
+  const SurfaceMirrors& Mirrors() const { return mirrors; }
 
  private:
   void LookAgain();
@@ -93,6 +88,15 @@ class SurfaceBridge {
   void Reconnect(PortId port, int device);
   void UpdateRetryTimer(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
 
+  // In the order they are made, each before what refers to it; they go in
+  // the reverse order, so the ports close first.
+  SpeechOutput speech;
+  CustomNameTable customNames;
+  SurfaceMirrors mirrors;
+  Announcer announcer{mirrors, customNames, speech};
+  MidiPorts ports{announcer, speech};
+
+  PortSettings portSettings;
   std::array<PortWatch, kPortCount> watch{};
   HWND noteWindow = nullptr;
   bool looking = false;

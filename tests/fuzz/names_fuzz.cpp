@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto bridge = std::make_unique<SurfaceBridge>();
   // Reads the whole table, so a dangling or corrupt entry shows here.
   std::size_t characters = 0;
-  for (const std::string& label : bridge->customNames.buttonLabels) characters += label.size();
-  for (const AssignLabelNode* node = bridge->customNames.assignLabels.get(); node != nullptr; node = node->next.get()) {
+  for (const std::string& label : bridge->Names().buttonLabels) characters += label.size();
+  for (const AssignLabelNode* node = bridge->Names().assignLabels.get(); node != nullptr; node = node->next.get()) {
     characters += node->label.size();
   }
   // The program's speech thread and its events end with the object; the

@@ -35,14 +35,14 @@ class CustomNamesTest : public StandInTest {
   Labels ButtonLabels() const {
     Labels labels;
     for (std::size_t note = 0; note < kButtonLabelCount; ++note) {
-      if (bridge->customNames.buttonLabels[note] != " ") labels[static_cast<int>(note)] = bridge->customNames.buttonLabels[note];
+      if (bridge->Names().buttonLabels[note] != " ") labels[static_cast<int>(note)] = bridge->Names().buttonLabels[note];
     }
     return labels;
   }
 
   AssignLabels Assigns() const {
     AssignLabels list;
-    for (const AssignLabelNode* node = bridge->customNames.assignLabels.get(); node != nullptr; node = node->next.get()) {
+    for (const AssignLabelNode* node = bridge->Names().assignLabels.get(); node != nullptr; node = node->next.get()) {
       list.emplace_back(node->code, node->label);
     }
     return list;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -225,6 +226,25 @@ TEST_F(RoutingTest, CloseAllPortsClosesTheSurfacePathFirst) {
   Settle();
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"close in \"Surface in\"", "close out \"DAW out\"",
                                                    "close in \"DAW in\"", "close out \"Surface out\""}));
+  EXPECT_EQ(standin::OpenPortCount(), 0u);
+}
+
+// The application object goes while both inputs still receive what makes
+// the program speak: the ports close first, each path's input before its
+// output, so no callback finds the announcer, the mirrors or speech gone
+// (the sanitizer builds would see it).
+TEST_F(RoutingTest, TheApplicationObjectGoesWhileBothInputsReceive) {
+  standin::Burst(DawIn(), 2000, 20, Bytes("90 08 7F"));
+  standin::Burst(SurfaceIn(), 2000, 20, Bytes("B0 10 01"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  bridge.reset();
+  Settle();
+  std::vector<std::string> closes;
+  for (const std::string& line : TakeTrace()) {
+    if (line.rfind("close ", 0) == 0) closes.push_back(line);
+  }
+  EXPECT_EQ(closes, (std::vector<std::string>{"close in \"Surface in\"", "close out \"DAW out\"",
+                                              "close in \"DAW in\"", "close out \"Surface out\""}));
   EXPECT_EQ(standin::OpenPortCount(), 0u);
 }
 

@@ -39,13 +39,13 @@ class StartUpTest : public StandInTest {
 TEST_F(StartUpTest, ConstructionLeavesEveryMirrorBlank) {
   SurfaceBridge bridge;
   for (std::size_t i = 0; i < kLcdSize; ++i) {
-    EXPECT_EQ(bridge.mirrors.lcdRows.Load(i), (i == 55 || i == 111) ? 0 : 0x1A) << i;
+    EXPECT_EQ(bridge.Mirrors().lcdRows.Load(i), (i == 55 || i == 111) ? 0 : 0x1A) << i;
   }
-  for (std::size_t i = 0; i < kLedCount; ++i) EXPECT_EQ(bridge.mirrors.ledStates.Load(i), 0) << i;
-  for (std::size_t i = 0; i < kTimecodeDigits; ++i) EXPECT_EQ(bridge.mirrors.timecodeDigits.Load(i), 0);
-  for (std::size_t i = 0; i < kAssignDigits; ++i) EXPECT_EQ(bridge.mirrors.assignDigits.Load(i), 0);
-  for (const std::string& label : bridge.customNames.buttonLabels) EXPECT_EQ(label, " ");
-  EXPECT_EQ(bridge.customNames.assignLabels, nullptr);
+  for (std::size_t i = 0; i < kLedCount; ++i) EXPECT_EQ(bridge.Mirrors().ledStates.Load(i), 0) << i;
+  for (std::size_t i = 0; i < kTimecodeDigits; ++i) EXPECT_EQ(bridge.Mirrors().timecodeDigits.Load(i), 0);
+  for (std::size_t i = 0; i < kAssignDigits; ++i) EXPECT_EQ(bridge.Mirrors().assignDigits.Load(i), 0);
+  for (const std::string& label : bridge.Names().buttonLabels) EXPECT_EQ(label, " ");
+  EXPECT_EQ(bridge.Names().assignLabels, nullptr);
   EXPECT_FALSE(bridge.Announcing().InIdMode());
   EXPECT_FALSE(bridge.Announcing().ModeKeyHeld());
   EXPECT_EQ(bridge.Ports().DawInHandle(), nullptr);
