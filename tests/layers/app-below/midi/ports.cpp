@@ -1,0 +1,2 @@
+// A part that reaches up to the object that wires it.
+#include "app/bridge.h"

@@ -1,0 +1,3 @@
+// Includes a folder that includes this one back.
+#pragma once
+#include "wiring/wiring.h"
