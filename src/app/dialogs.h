@@ -22,3 +22,13 @@ void FillOutputList(HWND dialog, int list, std::uint8_t stored, const std::strin
 
 // Gives the keyboard focus to one control of the dialog.
 void FocusControl(HWND dialog, HWND control);
+
+// WM_COMMAND of a dialog whose buttons are OK and Cancel: OK carries out
+// ok, which ends the dialog; Cancel (Escape, the close box) ends it as it
+// was. Every command counts as handled.
+template <class Ok>
+INT_PTR OnOkOrCancel(HWND dialog, WORD command, Ok ok) {
+  if (command == IDOK) ok();
+  if (command == IDCANCEL) EndDialog(dialog, IDCANCEL);
+  return TRUE;
+}

@@ -148,25 +148,12 @@ INT_PTR InitPortSetup(const PortPath& path, HWND dialog) {
   return TRUE;
 }
 
-INT_PTR OnPortSetupCommand(const PortPath& path, HWND dialog, WORD command) {
-  switch (command) {
-    case IDOK:
-      ApplyChoice(path, dialog);
-      return TRUE;
-    case IDCANCEL:
-      EndDialog(dialog, IDCANCEL);
-      return TRUE;
-    default:
-      return TRUE;
-  }
-}
-
 INT_PTR PortSetupProc(const PortPath& path, HWND dialog, UINT message, WPARAM wParam) {
   switch (message) {
     case WM_INITDIALOG:
       return InitPortSetup(path, dialog);
     case WM_COMMAND:
-      return OnPortSetupCommand(path, dialog, LOWORD(wParam));
+      return OnOkOrCancel(dialog, LOWORD(wParam), [&] { ApplyChoice(path, dialog); });
     default:
       return FALSE;
   }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/dialogs.h"
 #include "app/port_settings.h"
 #include "app/resources/resource.h"
 #include "app/surface_bridge.h"
@@ -38,6 +39,13 @@ SpeechOptions ChosenOptions(HWND dialog) {
   return options;
 }
 
+// What was stored is what is used from now on.
+void ApplyChosenOptions(HWND dialog) {
+  StoreSpeechOptions(ChosenOptions(dialog));
+  if (theBridge != nullptr) theBridge->Announcing().ApplySpeechOptions(LoadSpeechOptions());
+  EndDialog(dialog, IDOK);
+}
+
 }  // namespace
 
 SpeechOptions LoadSpeechOptions() {
@@ -71,21 +79,7 @@ INT_PTR CALLBACK SpeechOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPA
       // TRUE: the focus goes to the first check box.
       return TRUE;
     case WM_COMMAND:
-      switch (LOWORD(wParam)) {
-        case IDOK: {
-          const SpeechOptions chosen = ChosenOptions(dialog);
-          StoreSpeechOptions(chosen);
-          // What was stored is what is used from now on.
-          if (theBridge != nullptr) theBridge->Announcing().ApplySpeechOptions(LoadSpeechOptions());
-          EndDialog(dialog, IDOK);
-          return TRUE;
-        }
-        case IDCANCEL:
-          EndDialog(dialog, IDCANCEL);
-          return TRUE;
-        default:
-          return TRUE;
-      }
+      return OnOkOrCancel(dialog, LOWORD(wParam), [dialog] { ApplyChosenOptions(dialog); });
     default:
       return FALSE;
   }
