@@ -112,7 +112,8 @@ extern SurfaceBridge* theBridge;
 // theBridge. Nothing when it is already gone.
 void DestroyBridge();
 
-// The folder of the program's own file, ending in a backslash.
+// The folder of the program's own file, ending in a backslash (empty when
+// the system gives none), read once at start.
 extern std::string programFolder;
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

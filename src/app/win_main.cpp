@@ -5,6 +5,7 @@
 #include "app/speech_options.h"
 #include "app/surface_bridge.h"
 #include "win/com_apartment.h"
+#include "win/program_folder.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ int ScaledToScreen(int size) {
 
 constexpr const char* kWindowClass = "TVXClass";
 constexpr const char* kWindowTitle = "Tallyvox Lite";
-
-void FindProgramFolder() {
-  char path[MAX_PATH + 1] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  programFolder = path;
-  const std::size_t slash = programFolder.rfind('\\');
-  if (slash != std::string::npos) programFolder.erase(slash + 1);
-}
 
 bool RegisterMainWindowClass(HINSTANCE instance) {
   WNDCLASSEXA windowClass = {};
@@ -67,7 +60,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
   const ComApartment apartment;
   theBridge = new SurfaceBridge();
 
-  FindProgramFolder();
+  programFolder = ProgramFolder();
   InitCommonControls();
   if (!RegisterMainWindowClass(instance)) {
     MessageBoxA(nullptr, "Main window Registration Failed!", "Error!", MB_OK | MB_ICONWARNING);

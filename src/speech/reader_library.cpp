@@ -2,23 +2,14 @@
 
 #include <string>
 
+#include "win/program_folder.h"
+
 namespace {
 
 // Every library's search, for ForgetReaderLibraries. The drivers' libraries
 // are made before the program starts, so nothing else runs while one is
 // listed.
 LibrarySearch* firstSearch = nullptr;
-
-// The program's folder with its trailing backslash; empty when the
-// program's path does not fit (then only the loader's search is used).
-std::string ProgramFolder() {
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return std::string();
-  const std::string full(path, length);
-  const std::size_t slash = full.find_last_of('\\');
-  return slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
-}
 
 }  // namespace
 

@@ -120,7 +120,7 @@ TEST_F(StartUpTest, TheProgramFolderIsCutAfterTheLastBackslash) {
     const char* folder;
   };
   for (const Case& c : {Case{"C:\\TallyvoxLite\\TallyvoxLite.exe", "C:\\TallyvoxLite\\"},
-                        Case{"D:\\a\\b\\c.exe", "D:\\a\\b\\"}, Case{"TallyvoxLite.exe", "TallyvoxLite.exe"}}) {
+                        Case{"D:\\a\\b\\c.exe", "D:\\a\\b\\"}, Case{"TallyvoxLite.exe", ""}}) {
     standin::Reset();
     standin::SetModuleFileName(c.path);
     EXPECT_EQ(RunAndClose(), 0);
