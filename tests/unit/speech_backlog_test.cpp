@@ -16,8 +16,8 @@ namespace {
 //   "report A"     a report
 //   "script A"     a JAWS script
 //   "box A"        a message box
-SpeechRequest Request(const std::string& spec) {
-  std::istringstream words(spec);
+SpeechRequest Request(const std::string& description) {
+  std::istringstream words(description);
   std::string kind;
   words >> kind;
   SpeechRequest request;
@@ -87,7 +87,7 @@ TEST(SpeechBacklog, WhatWaitsIsJudgedAgainstTheNewest) {
   };
   for (const Case& c : cases) {
     SpeechBacklog backlog;
-    for (const std::string& spec : c.added) backlog.Add(Request(spec));
+    for (const std::string& description : c.added) backlog.Add(Request(description));
     EXPECT_EQ(Delivered(backlog), c.delivered) << c.what;
   }
 }
