@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <thread>
 
 #include "app/surface_bridge.h"
@@ -9,24 +8,11 @@
 
 namespace {
 
-class RoutingTest : public StandInTest {
+class RoutingTest : public FourPortsTest {
  protected:
   void SetUp() override {
-    StandInTest::SetUp();
-    standin::AddMidiIn("DAW in");
-    standin::AddMidiIn("Surface in");
-    standin::AddMidiOut("DAW out");
-    standin::AddMidiOut("Surface out");
-    bridge = std::make_unique<SurfaceBridge>();
-    ASSERT_TRUE(bridge->Ports().OpenDawOutput(0));
-    ASSERT_TRUE(bridge->Ports().OpenDawInput(0));
-    ASSERT_TRUE(bridge->Ports().OpenSurfaceOutput(1));
-    ASSERT_TRUE(bridge->Ports().OpenSurfaceInput(1));
-    TakeTrace();
-  }
-  void TearDown() override {
-    bridge.reset();
-    StandInTest::TearDown();
+    FourPortsTest::SetUp();
+    OpenFourPorts();
   }
 
   HMIDIIN DawIn() const { return bridge->Ports().DawInHandle(); }
@@ -60,7 +46,6 @@ class RoutingTest : public StandInTest {
     return pieces;
   }
 
-  std::unique_ptr<SurfaceBridge> bridge;
 };
 
 std::vector<std::uint8_t> SysEx(std::size_t length, std::uint8_t seed) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,27 +10,13 @@ namespace {
 
 // The program with all four ports open under NVDA, and the speech options
 // as each test sets them.
-class SpeechOptionsTest : public StandInTest {
+class SpeechOptionsTest : public FourPortsTest {
  protected:
   void SetUp() override {
-    StandInTest::SetUp();
+    FourPortsTest::SetUp();
     standin::Readers readers;
     readers.nvda = true;
-    standin::SetReaders(readers);
-    standin::AddMidiIn("DAW in");
-    standin::AddMidiIn("Surface in");
-    standin::AddMidiOut("DAW out");
-    standin::AddMidiOut("Surface out");
-    bridge = std::make_unique<SurfaceBridge>();
-    ASSERT_TRUE(bridge->Ports().OpenDawOutput(0));
-    ASSERT_TRUE(bridge->Ports().OpenDawInput(0));
-    ASSERT_TRUE(bridge->Ports().OpenSurfaceOutput(1));
-    ASSERT_TRUE(bridge->Ports().OpenSurfaceInput(1));
-    TakeTrace();
-  }
-  void TearDown() override {
-    bridge.reset();
-    StandInTest::TearDown();
+    OpenFourPorts(readers);
   }
 
   void Options(bool changesOnly, bool values) {
@@ -64,7 +49,6 @@ class SpeechOptionsTest : public StandInTest {
     return hex + " F7";
   }
 
-  std::unique_ptr<SurfaceBridge> bridge;
 };
 
 TEST_F(SpeechOptionsTest, OnlyChangesOfLedsAndTheAssignmentDisplayAreSpoken) {

@@ -77,6 +77,25 @@ void RunningProgram::TearDown() {
   StandInTest::TearDown();
 }
 
+void FourPortsTest::OpenFourPorts(const standin::Readers& readers) {
+  standin::SetReaders(readers);
+  standin::AddMidiIn("DAW in");
+  standin::AddMidiIn("Surface in");
+  standin::AddMidiOut("DAW out");
+  standin::AddMidiOut("Surface out");
+  bridge = std::make_unique<SurfaceBridge>();
+  ASSERT_TRUE(bridge->Ports().OpenDawOutput(0));
+  ASSERT_TRUE(bridge->Ports().OpenDawInput(0));
+  ASSERT_TRUE(bridge->Ports().OpenSurfaceOutput(1));
+  ASSERT_TRUE(bridge->Ports().OpenSurfaceInput(1));
+  TakeTrace();
+}
+
+void FourPortsTest::TearDown() {
+  bridge.reset();
+  StandInTest::TearDown();
+}
+
 std::vector<std::uint8_t> Bytes(const std::string& hex) {
   std::vector<std::uint8_t> bytes;
   std::istringstream stream(hex);

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <string>
 #include <vector>
 
+#include "app/surface_bridge.h"
 #include "standin.h"
 
 class StandInTest : public ::testing::Test {
@@ -26,6 +28,17 @@ class StandInTest : public ::testing::Test {
  private:
   std::mutex mutex;
   std::vector<std::string> lines;
+};
+
+// The program with all four ports open, as start-up opens them: the DAW's
+// ports on devices "DAW in" and "DAW out" (0), the surface's on "Surface in"
+// and "Surface out" (1). What opening them traced is taken away.
+class FourPortsTest : public StandInTest {
+ protected:
+  void OpenFourPorts(const standin::Readers& readers = {});
+  void TearDown() override;
+
+  std::unique_ptr<SurfaceBridge> bridge;
 };
 
 // The program running on a user-interface thread of its own, driven as the
