@@ -98,10 +98,16 @@ void SurfaceBridge::OpenStoredPort(PortId port) {
     return;
   }
   if (watched.device.empty()) watched.device = names[static_cast<std::size_t>(found)];
-  if (found != watched.stored) {
-    WritePortChoice(setting.name, static_cast<std::uint32_t>(found), watched.device);
-    watched.stored = static_cast<std::uint8_t>(found);
-  }
+  StoreNumber(port, found);
+}
+
+// The port's device opened at another number than the stored one: the new
+// number is stored, with the device's name beside it.
+void SurfaceBridge::StoreNumber(PortId port, int device) {
+  PortWatch& watched = watch[static_cast<std::size_t>(port)];
+  if (device == watched.stored) return;
+  WritePortChoice(SettingOf(port).name, static_cast<std::uint32_t>(device), watched.device);
+  watched.stored = static_cast<std::uint8_t>(device);
 }
 
 // Every change Windows announces gives each waiting port's device its tries
@@ -168,7 +174,6 @@ void SurfaceBridge::Disconnect(PortId port) {
 }
 
 void SurfaceBridge::Reconnect(PortId port, int device) {
-  const PortSetting& setting = SettingOf(port);
   PortWatch& watched = watch[static_cast<std::size_t>(port)];
   // A failure here is the device still waking up, or held by another
   // program: it is tried again, not spoken.
@@ -179,11 +184,8 @@ void SurfaceBridge::Reconnect(PortId port, int device) {
   }
   watched.waiting = false;
   watched.failedOpens = 0;
-  if (device != watched.stored) {
-    WritePortChoice(setting.name, static_cast<std::uint32_t>(device), watched.device);
-    watched.stored = static_cast<std::uint8_t>(device);
-  }
-  speech.Report(std::string(setting.name) + " connected");
+  StoreNumber(port, device);
+  speech.Report(std::string(SettingOf(port).name) + " connected");
 }
 
 // The timer runs only while a port waits for a listed device that would

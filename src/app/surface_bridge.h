@@ -86,6 +86,7 @@ class SurfaceBridge {
   void OpenStoredPort(PortId port);
   void Disconnect(PortId port);
   void Reconnect(PortId port, int device);
+  void StoreNumber(PortId port, int device);
   void UpdateRetryTimer(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
 
   // In the order they are made, each before what refers to it; they go in
