@@ -17,6 +17,8 @@ class CloseDeadline {
   static CloseDeadline FromNow(DWORD milliseconds = kLimitMs) { return CloseDeadline(GetTickCount() + milliseconds); }
   // For a device known to be gone: nothing is waited for.
   static CloseDeadline Passed() { return CloseDeadline(GetTickCount()); }
+  // The deadline whose Tick() this was.
+  static CloseDeadline At(DWORD tick) { return CloseDeadline(tick); }
 
   DWORD Tick() const { return tick; }
   // Milliseconds left, 0 once it has passed (GetTickCount wraps).

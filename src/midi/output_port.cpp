@@ -10,22 +10,28 @@ namespace {
 // go out as they come, and only its remainder can be dropped.
 constexpr std::size_t kLongestHeldMessage = OutputPort::kBytes / 2;
 
-// What a close waits for the sender thread beyond the drain itself.
+// A transmission already on the wire when a close begins may need this long
+// beyond the close's deadline to finish; past it the device is reset.
+constexpr DWORD kFinishAllowanceMs = 1000;
+// What a close waits for the sender thread beyond that.
 constexpr DWORD kSenderExitSlackMs = 1000;
 
-// Milliseconds until deadline, 0 once it has passed (GetTickCount wraps).
-DWORD TimeLeft(DWORD deadline) {
-  const LONG left = static_cast<LONG>(deadline - GetTickCount());
-  return left > 0 ? static_cast<DWORD>(left) : 0;
-}
+// The slowest MIDI cable, 5-pin DIN at 31,250 baud, carries a byte (ten
+// bits) in 320 us; a short message is three bytes.
+constexpr std::uint64_t kDinByteMicroseconds = 320;
+constexpr std::uint64_t kShortMessageBytes = 3;
+
+// Real-time messages may go between the bytes of any other message.
+constexpr std::uint8_t kFirstRealTime = 0xF8;
 
 }  // namespace
 
-OutputPort::OutputPort() : done(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+OutputPort::OutputPort() : done(CreateEventA(nullptr, FALSE, FALSE, nullptr)), handed(new Handed{}) {}
 
 OutputPort::~OutputPort() {
   if (done != nullptr) CloseHandle(done);
   if (senderThread != nullptr) CloseHandle(senderThread);
+  delete handed;
 }
 
 OutputPort* OutputPort::Open(unsigned device, MMRESULT* error, const PortNote& note) {
@@ -43,18 +49,28 @@ OutputPort* OutputPort::Open(unsigned device, MMRESULT* error, const PortNote& n
 void OutputPort::Close(OutputPort* port, const CloseDeadline& deadline, bool gone) {
   if (port == nullptr) return;
   const CloseDeadline drain = gone ? CloseDeadline::Passed() : deadline;
+  const DWORD allowance = gone ? 0 : kFinishAllowanceMs;
   port->stopDeadline.store(drain.Tick(), std::memory_order_relaxed);
+  port->finishDeadline.store(drain.Tick() + allowance, std::memory_order_relaxed);
   port->stopping.store(true, std::memory_order_seq_cst);
   port->sender.WakeAlways();
   const bool senderEnded =
       port->senderThread == nullptr ||
-      WaitForSingleObject(port->senderThread, drain.Left() + kSenderExitSlackMs) == WAIT_OBJECT_0;
-  const bool released = senderEnded && !port->abandoned.load(std::memory_order_acquire);
-  if (midiOutClose(port->handle) == MMSYSERR_NOERROR && released) {
-    delete port;
+      WaitForSingleObject(port->senderThread, drain.Left() + allowance + kSenderExitSlackMs) == WAIT_OBJECT_0;
+  const bool closed = midiOutClose(port->handle) == MMSYSERR_NOERROR;
+  // A sender that never ended still uses all of the port.
+  if (!senderEnded) {
+    KeepUntilExit(port);
     return;
   }
-  KeepUntilExit(port);
+  // The system still holds the header it was handed: only that block stays.
+  if (port->abandoned.load(std::memory_order_acquire)) {
+    KeepUntilExit(port->handed);
+    port->handed = nullptr;
+  }
+  // A device that would not close may still set its event.
+  if (!closed) port->done = nullptr;
+  delete port;
 }
 
 bool OutputPort::TakeDropReport() {
@@ -75,6 +91,17 @@ void OutputPort::Publish() {
   sender.Wake();
 }
 
+// The message being staged is complete, ended or cut short by what came
+// next: its first piece learns its length, unless the sender already has it
+// (streamed), and the sender gets it.
+void OutputPort::EndMessage() {
+  if (messageFirst >= published.load(std::memory_order_relaxed)) {
+    pieces[messageFirst % kPieces].transmission = messageBytes;
+  }
+  inMessage = false;
+  Publish();
+}
+
 void OutputPort::DropStaged() {
   staged = published.load(std::memory_order_relaxed);
   filled = publishedFilled;
@@ -84,7 +111,7 @@ void OutputPort::DropStaged() {
 // Room for length bytes in one run; a run that would cross the end of the
 // ring starts again at its beginning, and the bytes skipped count as used.
 bool OutputPort::Reserve(std::uint32_t length, std::size_t* offset) {
-  if (staged - taken.load(std::memory_order_acquire) >= kPieces) return false;
+  if (staged - taken.load(std::memory_order_acquire) >= kPieces - kShortPlaces) return false;
   const std::size_t used = filled - freed.load(std::memory_order_acquire);
   std::size_t start = filled % kBytes;
   const std::size_t skipped = start + length > kBytes ? kBytes - start : 0;
@@ -100,8 +127,7 @@ bool OutputPort::AddPiece(const std::uint8_t* bytes, std::uint32_t length, bool 
   if (beginsMessage) {
     // A new message while an earlier one never ended: what arrived of the
     // earlier one goes out first, as it came.
-    if (inMessage) Publish();
-    inMessage = false;
+    if (inMessage) EndMessage();
     dropping = false;
   }
   if (dropping) {
@@ -116,28 +142,46 @@ bool OutputPort::AddPiece(const std::uint8_t* bytes, std::uint32_t length, bool 
     dropping = !endsMessage;
     return false;
   }
-  if (!inMessage) messageStart = filled;
+  const bool first = !inMessage;
+  if (first) {
+    messageStart = filled;
+    messageFirst = staged;
+    messageBytes = 0;
+  }
   std::memcpy(ring.data() + offset, bytes, size);
   filled += size;
-  pieces[staged % kPieces] = Piece{offset, size, filled, 0};
+  messageBytes += size;
+  pieces[staged % kPieces] = Piece{offset, size, filled, 0, first ? kUnknownLength : 0};
   ++staged;
-  inMessage = !endsMessage;
-  if (endsMessage || filled - messageStart >= kLongestHeldMessage) Publish();
+  inMessage = true;
+  if (endsMessage) {
+    EndMessage();
+  } else if (filled - messageStart >= kLongestHeldMessage) {
+    Publish();
+  }
   return true;
 }
 
-void OutputPort::SendShort(const MidiShortMessage& message) {
-  // Among the pieces of a transmission still arriving a short message can
-  // only be a real-time one, which MIDI lets through at once; so does a
-  // memory with no place left for it.
-  const bool waits = taken.load(std::memory_order_acquire) != published.load(std::memory_order_relaxed);
-  if (!waits || inMessage || staged - taken.load(std::memory_order_acquire) >= kPieces) {
+bool OutputPort::SendShort(const MidiShortMessage& message) {
+  if (message.status >= kFirstRealTime) {
     Sent(message.Send(handle));
-    return;
+    return true;
   }
-  pieces[staged % kPieces] = Piece{0, 0, filled, message.Packed()};
+  // MIDI ends a system-exclusive message at any other status byte.
+  if (inMessage) EndMessage();
+  const std::size_t waiting = staged - taken.load(std::memory_order_acquire);
+  if (waiting == 0) {
+    Sent(message.Send(handle));
+    return true;
+  }
+  if (waiting >= kPieces) {
+    dropped.fetch_add(1, std::memory_order_relaxed);
+    return false;
+  }
+  pieces[staged % kPieces] = Piece{0, 0, filled, message.Packed(), 0};
   ++staged;
   Publish();
+  return true;
 }
 
 DWORD WINAPI OutputPort::SenderThread(LPVOID parameter) {
@@ -156,9 +200,8 @@ void OutputPort::RunSender() {
       });
       continue;
     }
-    // Past the drain's deadline what still waits is not sent.
-    if (stop && TimeLeft(stopDeadline.load(std::memory_order_relaxed)) == 0) return;
     const Piece& piece = pieces[next % kPieces];
+    if (stop && !MayStartWhileClosing(piece)) return;
     const bool sent = SendPiece(piece);
     freed.store(piece.end, std::memory_order_release);
     taken.store(next + 1, std::memory_order_release);
@@ -175,14 +218,28 @@ bool OutputPort::Sent(MMRESULT result) {
   return result == MMSYSERR_NOERROR;
 }
 
+// While the port closes, what waits is dropped whole: a message starts only
+// if it can be through before the deadline even on a DIN cable, and the
+// rest of one that started is always sent.
+bool OutputPort::MayStartWhileClosing(const Piece& piece) const {
+  const bool continues = piece.length != 0 && piece.transmission == 0;
+  if (continues) return true;
+  const std::uint64_t bytes = piece.length == 0 ? kShortMessageBytes : piece.transmission;
+  const std::uint64_t leftMicroseconds =
+      std::uint64_t{CloseDeadline::At(stopDeadline.load(std::memory_order_relaxed)).Left()} * 1000;
+  return bytes * kDinByteMicroseconds <= leftMicroseconds;
+}
+
 bool OutputPort::SendPiece(const Piece& piece) {
   if (piece.length == 0) return Sent(midiOutShortMsg(handle, piece.shortMessage));
   return SendLong(piece);
 }
 
 bool OutputPort::SendLong(const Piece& piece) {
+  MIDIHDR& header = handed->header;
+  std::memcpy(handed->bytes.data(), ring.data() + piece.offset, piece.length);
   header = MIDIHDR{};
-  header.lpData = reinterpret_cast<LPSTR>(ring.data() + piece.offset);
+  header.lpData = reinterpret_cast<LPSTR>(handed->bytes.data());
   header.dwBufferLength = piece.length;
   if (!Sent(midiOutPrepareHeader(handle, &header, sizeof(MIDIHDR)))) return false;
   if (!Sent(midiOutLongMsg(handle, &header, sizeof(MIDIHDR)))) {
@@ -198,7 +255,7 @@ bool OutputPort::SendLong(const Piece& piece) {
 }
 
 // The system sets MHDR_DONE and then signals done. While the port closes,
-// the wait is bounded by the drain's deadline, after which the output is
+// the wait is bounded by the finishing deadline, after which the output is
 // reset, which hands the message back; false when even that does not.
 bool OutputPort::WaitUntilDone() {
   const HANDLE events[2] = {done, sender.Event()};
@@ -208,7 +265,7 @@ bool OutputPort::WaitUntilDone() {
       WaitForMultipleObjects(2, events, FALSE, INFINITE);
       continue;
     }
-    const DWORD left = TimeLeft(stopDeadline.load(std::memory_order_relaxed));
+    const DWORD left = CloseDeadline::At(finishDeadline.load(std::memory_order_relaxed)).Left();
     if (left == 0) {
       midiOutReset(handle);
       return HeaderDone();
@@ -218,4 +275,6 @@ bool OutputPort::WaitUntilDone() {
 }
 
 // The system writes the flags from its own thread.
-bool OutputPort::HeaderDone() const { return (__atomic_load_n(&header.dwFlags, __ATOMIC_ACQUIRE) & MHDR_DONE) != 0; }
+bool OutputPort::HeaderDone() const {
+  return (__atomic_load_n(&handed->header.dwFlags, __ATOMIC_ACQUIRE) & MHDR_DONE) != 0;
+}

@@ -10,12 +10,13 @@
 // never a part of it. A short message goes out at once, unless long messages
 // wait for the device: then it waits behind them in the same memory and the
 // sender thread sends it in its turn, so the device gets everything in the
-// order it came.
+// order it came. Only real-time messages (F8 to FF) pass what waits, as MIDI
+// allows.
 //
-// Each open owns its own port object: if the system will not let go of a
-// closed output (a device unplugged with a message in flight), the object
-// stays alive until the process ends, since the system may still write to
-// its header.
+// The system is handed a copy of each piece in a small block of its own. If
+// it will not let go of a closed output (a device unplugged with a message
+// in flight), only that block stays alive until the process ends, since the
+// system may still write to its header; the rest of the port is freed.
 #pragma once
 
 #include <windows.h>
@@ -33,16 +34,21 @@
 
 class OutputPort {
  public:
-  // 64 KB of messages may wait per output, in up to 1024 pieces.
+  // 64 KB of messages may wait per output, in up to 1024 pieces; the last
+  // kShortPlaces places are for short messages only, so that a memory that
+  // transmissions filled still takes them in their turn.
   static constexpr std::size_t kBytes = 64 * 1024;
   static constexpr std::size_t kPieces = 1024;
+  static constexpr std::size_t kShortPlaces = 64;
 
   // Opens the device; null (and the system's reason in *error) on failure.
   // note is where the sender tells of the device going away.
   static OutputPort* Open(unsigned device, MMRESULT* error, const PortNote& note = PortNote{});
-  // Lets waiting messages finish until the deadline, stops the rest, ends
-  // the sender thread and closes the device. Nothing waits for a device
-  // known to be gone.
+  // Lets waiting messages finish until the deadline and drops the rest
+  // whole: a transmission is started only when all of it can be on the wire
+  // before the deadline at the slowest MIDI pace, and one already started is
+  // finished. Then ends the sender thread and closes the device. Nothing
+  // waits for a device known to be gone.
   static void Close(OutputPort* port, const CloseDeadline& deadline = CloseDeadline::FromNow(), bool gone = false);
 
   HMIDIOUT Handle() const { return handle; }
@@ -53,15 +59,19 @@ class OutputPort {
   // the output's memory is full. A transmission that never ended goes out as
   // it came when the next one begins.
   bool AddPiece(const std::uint8_t* bytes, std::uint32_t length, bool beginsMessage, bool endsMessage);
-  // From the same callback: a short message, in its turn.
-  void SendShort(const MidiShortMessage& message);
+  // From the same callback: a short message, in its turn. Any status but a
+  // real-time one ends a transmission still arriving, which then goes out as
+  // it came, before this message. False when the message is dropped because
+  // the piece table is full even in the places kept for short messages.
+  bool SendShort(const MidiShortMessage& message);
 
   // A drop is reported when it is the port's first, or the first after a
   // quiet spell this long without one: a flood is told once, and a flood
   // that comes back is told again.
   static constexpr DWORD kQuietSpellMs = 10000;
 
-  // Messages dropped because the memory was full, and whether the drop just
+  // Messages (short ones too) dropped because the memory was full, and
+  // whether the drop just
   // made is one to tell the user of. From the input callback that feeds
   // this output.
   std::uint32_t DroppedMessages() const { return dropped.load(std::memory_order_relaxed); }
@@ -78,23 +88,34 @@ class OutputPort {
 
   // Where a piece lies in the byte ring, and the ring's running byte count
   // once it is sent (what the sender gives back). A piece of no length is a
-  // short message.
+  // short message. The first piece of a transmission carries the length of
+  // the whole (kUnknownLength while it is streamed), the others 0.
   struct Piece {
     std::size_t offset;
     std::uint32_t length;
     std::size_t end;
     DWORD shortMessage;
+    std::uint32_t transmission;
+  };
+  static constexpr std::uint32_t kUnknownLength = 0xFFFFFFFFu;
+
+  // What the system is handed: the header and the bytes of one piece.
+  struct Handed {
+    MIDIHDR header;
+    std::array<std::uint8_t, kSysExPieceSize> bytes;
   };
 
   static DWORD WINAPI SenderThread(LPVOID parameter);
   void RunSender();
   bool SendPiece(const Piece& piece);
   bool SendLong(const Piece& piece);
+  bool MayStartWhileClosing(const Piece& piece) const;
   bool Sent(MMRESULT result);
   bool Reserve(std::uint32_t length, std::size_t* offset);
   bool WaitUntilDone();
   bool HeaderDone() const;
   void Publish();
+  void EndMessage();
   void DropStaged();
 
   HMIDIOUT handle = nullptr;
@@ -104,7 +125,7 @@ class OutputPort {
   // The sender sleeps on it when nothing is published; Close also wakes it.
   Sleeper sender;
   HANDLE senderThread = nullptr;
-  MIDIHDR header{};
+  Handed* handed = nullptr;
 
   std::array<std::uint8_t, kBytes> ring{};
   std::array<Piece, kPieces> pieces{};
@@ -118,13 +139,19 @@ class OutputPort {
   std::size_t staged = 0;
   std::size_t filled = 0;
   std::size_t publishedFilled = 0;
-  // Where the message being staged began, in bytes.
+  // Where the message being staged began, in bytes, its first piece and
+  // its length so far.
   std::size_t messageStart = 0;
+  std::size_t messageFirst = 0;
+  std::uint32_t messageBytes = 0;
   bool inMessage = false;
   bool dropping = false;
 
   std::atomic<bool> stopping{false};
+  // Past stopDeadline nothing new starts; past finishDeadline a message
+  // still on the wire is given up.
   std::atomic<DWORD> stopDeadline{0};
+  std::atomic<DWORD> finishDeadline{0};
   // The system never finished a message: the header is still its own.
   std::atomic<bool> abandoned{false};
   std::atomic<std::uint32_t> dropped{0};

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr const char* kDropReport = " full: system exclusive messages dropped";
+constexpr const char* kShortDropReport = " full: messages dropped";
 
 // The bytes the system recorded in a returned buffer, never more than it holds.
 std::uint32_t Recorded(const MIDIHDR& header) {
@@ -115,13 +116,20 @@ void MidiPorts::OnSurfaceInput(InputPort& port, UINT message, DWORD_PTR param1, 
 }
 
 // Every short message the program sends goes through one of these two; a
-// port that is not open drops it.
+// port that is not open drops it, and so does one whose memory is full,
+// which is told as for system-exclusive messages.
 void MidiPorts::SendToSurface(const MidiShortMessage& message) {
-  if (OutputPort* output = surfaceOut.load(std::memory_order_acquire)) output->SendShort(message);
+  OutputPort* output = surfaceOut.load(std::memory_order_acquire);
+  if (output != nullptr && !output->SendShort(message) && output->TakeDropReport()) {
+    speech.Report(std::string(kMackieMidiOut) + kShortDropReport);
+  }
 }
 
 void MidiPorts::SendToDaw(const MidiShortMessage& message) {
-  if (OutputPort* output = dawOut.load(std::memory_order_acquire)) output->SendShort(message);
+  OutputPort* output = dawOut.load(std::memory_order_acquire);
+  if (output != nullptr && !output->SendShort(message) && output->TakeDropReport()) {
+    speech.Report(std::string(kDawMidiOut) + kShortDropReport);
+  }
 }
 
 // The surface gets the message before anything is stored or spoken.

@@ -249,7 +249,9 @@ TEST_F(DeviceWatchTest, FileExitWithTwoDinOutputsHoldingDataTakesOneCloseBound) 
   ui.join();
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   EXPECT_EQ(exitCode, 0);
-  EXPECT_GE(took.count(), static_cast<long long>(CloseDeadline::kLimitMs) - 50);
+  // The last transmission that can end before the deadline may end up to
+  // one piece's time (164 ms) before it.
+  EXPECT_GE(took.count(), static_cast<long long>(CloseDeadline::kLimitMs) - 200);
   EXPECT_LT(took.count(), 3000);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,15 +106,44 @@ TEST_F(OutputPortTest, AShortMessageWaitsBehindLongOnesThatWaitForTheDevice) {
   EXPECT_EQ(AwaitTrace(3), (std::vector<std::string>{"out \"Out\" long F0 02 F7", "out \"Out\" E1 00 40",
                                                     "out \"Out\" B0 31 01"}));
   Settle();
-  // Among the pieces of a transmission still arriving only a real-time
-  // message can come, and MIDI lets it through at once.
+  // A real-time message passes a transmission still arriving; any other
+  // status ends it, and it goes out as it came, before that message. What
+  // the driver still delivers of it goes out as it comes, after.
   EXPECT_TRUE(Add("F0 03"));
   port->SendShort(MidiShortMessage(0xF8, 0x00, 0x00));
   port->SendShort(MidiShortMessage(0x90, 0x01, 0x7F));
   EXPECT_TRUE(Add("04 F7"));
   Settle();
-  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"Out\" F8 00 00", "out \"Out\" 90 01 7F",
-                                                   "out \"Out\" long F0 03", "out \"Out\" long 04 F7"}));
+  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"Out\" F8 00 00", "out \"Out\" long F0 03",
+                                                   "out \"Out\" 90 01 7F", "out \"Out\" long 04 F7"}));
+}
+
+// A memory that transmissions filled still takes short messages, in their
+// turn, in the places kept for them; past those they are dropped and
+// counted, never sent ahead of what waits.
+TEST_F(OutputPortTest, AFullPieceTableKeepsShortMessagesInOrderThenDropsThem) {
+  standin::SetOutputHoldsLongMessages(true);
+  std::size_t transmissions = 0;
+  while (Add("F0 01 F7")) ++transmissions;
+  EXPECT_EQ(transmissions, OutputPort::kPieces - OutputPort::kShortPlaces);
+  ASSERT_EQ(AwaitTrace(1).size(), 1u);
+  for (std::size_t i = 0; i < OutputPort::kShortPlaces; ++i) {
+    EXPECT_TRUE(port->SendShort(MidiShortMessage(0xB0, 0x10, static_cast<std::uint8_t>(i)))) << i;
+  }
+  EXPECT_FALSE(port->SendShort(MidiShortMessage(0xE0, 0x10, 0x00)));
+  EXPECT_EQ(port->DroppedMessages(), 2u);  // the transmission that found no room, and the fader move
+  EXPECT_TRUE(port->SendShort(MidiShortMessage(0xFE, 0x00, 0x00)));  // real-time: at once
+  EXPECT_EQ(AwaitTrace(1), (std::vector<std::string>{"out \"Out\" FE 00 00"}));
+  standin::SetOutputHoldsLongMessages(false);
+  standin::CompletePendingOutput();
+  const std::vector<std::string> sent = AwaitTrace(transmissions - 1 + OutputPort::kShortPlaces);
+  ASSERT_EQ(sent.size(), transmissions - 1 + OutputPort::kShortPlaces);
+  for (std::size_t i = 0; i + 1 < transmissions; ++i) EXPECT_EQ(sent[i], "out \"Out\" long F0 01 F7") << i;
+  for (std::size_t i = 0; i < OutputPort::kShortPlaces; ++i) {
+    char expected[32];
+    std::snprintf(expected, sizeof(expected), "out \"Out\" B0 10 %02X", static_cast<unsigned>(i));
+    EXPECT_EQ(sent[transmissions - 1 + i], expected);
+  }
 }
 
 // A whole message of one receive buffer: F0, the marker, F7.
@@ -183,4 +213,72 @@ TEST_F(OutputPortTest, CloseLetsWaitingMessagesFinishThenStopsWhatNeverDoes) {
   standin::FlushTrace();
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"close out \"Out\""}));
   EXPECT_EQ(standin::OpenPortCount(), 0u);
+}
+
+// A DIN output holding more than the close's bound: what waits is dropped
+// whole. A transmission starts only if it can end before the deadline, and
+// one that is on the wire when the deadline comes is finished.
+class DinOutputCloseTest : public StandInTest {
+ protected:
+  void SetUp() override {
+    StandInTest::SetUp();
+    standin::AddMidiOut("Din", false, true);
+    MMRESULT error = MMSYSERR_ERROR;
+    port = OutputPort::Open(0, &error);
+    ASSERT_NE(port, nullptr);
+    TakeTrace();
+  }
+  void TearDown() override {
+    OutputPort::Close(port);
+    StandInTest::TearDown();
+  }
+  // A transmission of count whole pieces plus a short tail, marked.
+  void AddTransmission(std::size_t count, std::uint8_t marker) {
+    std::vector<std::uint8_t> piece(kSysExPieceSize, marker);
+    piece.front() = 0xF0;
+    for (std::size_t i = 0; i < count; ++i) {
+      ASSERT_TRUE(port->AddPiece(piece.data(), static_cast<std::uint32_t>(piece.size()), i == 0, false));
+      piece.front() = marker;
+    }
+    const std::uint8_t tail[2] = {marker, 0xF7};
+    ASSERT_TRUE(port->AddPiece(tail, 2, false, true));
+  }
+  // Closes with the deadline ms from now; the long messages sent, by their
+  // markers, and how long the close took.
+  std::vector<std::string> CloseWithin(DWORD ms, long long* took) {
+    const auto start = std::chrono::steady_clock::now();
+    OutputPort::Close(port, CloseDeadline::FromNow(ms));
+    port = nullptr;
+    *took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    standin::FlushTrace();
+    std::vector<std::string> sent;
+    for (const std::string& line : TakeTrace()) {
+      const std::string prefix = "out \"Din\" long ";
+      if (line.rfind(prefix, 0) == 0) sent.push_back(line.substr(prefix.size() + (line[prefix.size()] == 'F' ? 3 : 0), 2));
+    }
+    return sent;
+  }
+  OutputPort* port = nullptr;
+};
+
+TEST_F(DinOutputCloseTest, WhatWaitsIsDroppedWholeAndTheCloseKeepsItsBound) {
+  // Six transmissions of three pieces, 352 ms each on the cable.
+  for (std::uint8_t marker = 1; marker <= 6; ++marker) AddTransmission(2, marker);
+  long long took = 0;
+  const std::vector<std::string> sent = CloseWithin(1000, &took);
+  ASSERT_EQ(sent.size() % 3, 0u);
+  ASSERT_FALSE(sent.empty());
+  for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], sent[i - i % 3]) << i;
+  EXPECT_LT(sent.size(), 18u);
+  EXPECT_LT(took, 1000 + 100);
+}
+
+TEST_F(DinOutputCloseTest, ATransmissionOnTheWireWhenTheDeadlineComesIsFinished) {
+  AddTransmission(5, 7);  // about a second on the cable
+  AddTransmission(1, 8);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  long long took = 0;
+  const std::vector<std::string> sent = CloseWithin(300, &took);
+  EXPECT_EQ(sent, std::vector<std::string>(6, "07"));
+  EXPECT_GE(took, 700);
 }
