@@ -94,6 +94,8 @@ HMODULE GetModuleHandleA(LPCSTR name);
 DWORD GetLastError();
 void SetLastError(DWORD code);
 void Sleep(DWORD milliseconds);
+// Every thread of the process passes a full memory barrier before it returns.
+void FlushProcessWriteBuffers();
 DWORD GetTickCount();
 
 #define ERROR_INVALID_HANDLE 6L

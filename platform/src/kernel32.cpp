@@ -2,6 +2,10 @@
 // waits are in threads.cpp, code pages in codepages.cpp.
 #include <windows.h>
 
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -85,6 +89,17 @@ void Sleep(DWORD milliseconds) {
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// As Windows does it, by interrupting every processor that runs a thread of
+// the process; registered at the first call.
+void FlushProcessWriteBuffers() {
+  static const bool registered =
+      syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+  if (!registered || syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0) {
+    // Slower, and needs no registration.
+    syscall(__NR_membarrier, MEMBARRIER_CMD_GLOBAL, 0, 0);
+  }
 }
 
 namespace {

@@ -44,9 +44,11 @@ void InputPort::Requeue(MIDIHDR& header) {
   if (midiInAddBuffer(handle, &header, sizeof(MIDIHDR)) == MMSYSERR_NOERROR) return;
   const auto index = static_cast<std::size_t>(&header - headers.data());
   unqueued[index / 64].fetch_or(std::uint64_t{1} << (index % 64), std::memory_order_relaxed);
+  anyUnqueued.store(true, std::memory_order_relaxed);
 }
 
-void InputPort::RetryRequeues() {
+void InputPort::RetryAllRequeues() {
+  anyUnqueued.store(false, std::memory_order_relaxed);
   for (std::size_t word = 0; word < kMaskWords; ++word) {
     // Read first: the exchange is a locked instruction, and nearly always
     // there is nothing to retry.
@@ -58,16 +60,11 @@ void InputPort::RetryRequeues() {
   }
 }
 
-void InputPort::MarkInProgress(bool inProgress) {
-  if (inProgress) {
-    state.fetch_or(kSysExInProgress, std::memory_order_relaxed);
-  } else {
-    state.fetch_and(static_cast<std::uint8_t>(~kSysExInProgress), std::memory_order_relaxed);
-  }
-}
-
 void InputPort::AwaitCallbackReturn() const {
-  const std::uint32_t seen = callbackEpoch.load(std::memory_order_seq_cst);
+  // Either the callback's entering store is visible after this, or the
+  // callback reads the output after it and finds it taken away.
+  FlushProcessWriteBuffers();
+  const std::uint32_t seen = callbackEpoch.load(std::memory_order_acquire);
   if ((seen & 1u) == 0) return;
   while (callbackEpoch.load(std::memory_order_acquire) == seen) Sleep(0);
 }

@@ -25,8 +25,7 @@ class MidiPorts;
 // The function form of a MIDI input callback.
 using MidiInputCallback = void(CALLBACK*)(HMIDIIN, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
 
-// Bits of an input's reception state.
-constexpr std::uint8_t kSysExInProgress = 0x01;
+// The bit of an input's state that its close sets.
 constexpr std::uint8_t kPortClosing = 0x80;
 
 
@@ -61,17 +60,27 @@ class InputPort {
   // Queues a returned buffer again; one the system refuses is kept and tried
   // again at the port's next event.
   void Requeue(MIDIHDR& header);
-  void RetryRequeues();
-
-  void MarkInProgress(bool inProgress);
-  std::uint8_t State() const { return state.load(std::memory_order_acquire); }
+  // At every event; nearly always there is nothing to retry.
+  void RetryRequeues() {
+    if (anyUnqueued.load(std::memory_order_relaxed)) RetryAllRequeues();
+  }
 
   // The callback's bracket around everything it does with its owner, so
   // that the user-interface thread can wait until no event of this port
-  // still uses an output it takes away.
-  void EnterCallback() { callbackEpoch.fetch_add(1, std::memory_order_seq_cst); }
-  void LeaveCallback() { callbackEpoch.fetch_add(1, std::memory_order_seq_cst); }
-  // Returns once the event being handled, if any, is through.
+  // still uses an output it takes away. Only the port's callback writes the
+  // count, one event at a time, so plain stores do: no locked instruction
+  // on the way of every message. The entering store may still sit in its
+  // processor's store buffer when the callback reads the output; the
+  // closing side's process-wide barrier (AwaitCallbackReturn) makes up
+  // for that.
+  void EnterCallback() {
+    callbackEpoch.store(callbackEpoch.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
+  void LeaveCallback() {
+    callbackEpoch.store(callbackEpoch.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  }
+  // After the output was taken away: returns once the event being handled,
+  // if any, is through.
   void AwaitCallbackReturn() const;
 
   // From the callback: the system said the device closed or failed.
@@ -85,6 +94,7 @@ class InputPort {
   InputPort& operator=(const InputPort&) = delete;
 
   bool QueueBuffers();
+  void RetryAllRequeues();
   bool CloseHandleBounded(const CloseDeadline& deadline);
 
   // Whose handlers the callbacks call; the port itself is the instance data
@@ -100,4 +110,5 @@ class InputPort {
   // One bit per buffer that the system refused to take back.
   static constexpr std::size_t kMaskWords = (kBuffers + 63) / 64;
   std::array<std::atomic<std::uint64_t>, kMaskWords> unqueued{};
+  std::atomic<bool> anyUnqueued{false};
 };

@@ -31,7 +31,6 @@ void MidiPorts::OnLongData(InputPort& port, UINT message, DWORD_PTR param1, Outp
   // MIM_LONGERROR is a broken transmission: nothing of it is passed on, and
   // the next buffer starts afresh.
   if (message == MIM_LONGERROR || recorded == 0) {
-    if (message == MIM_LONGERROR) port.MarkInProgress(false);
     port.Requeue(*header);
     return;
   }
@@ -39,7 +38,6 @@ void MidiPorts::OnLongData(InputPort& port, UINT message, DWORD_PTR param1, Outp
   // message, even after a transmission that never ended.
   const bool begins = bytes[0] == kSysExStart;
   const bool ends = bytes[recorded - 1] == kSysExEnd;
-  port.MarkInProgress(!ends);
   if (output != nullptr && !output->AddPiece(bytes, recorded, begins, ends) && output->TakeDropReport()) {
     speech.Report(std::string(fromDaw ? kMackieMidiOut : kDawMidiOut) + kDropReport);
   }

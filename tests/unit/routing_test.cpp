@@ -24,7 +24,6 @@ class RoutingTest : public FourPortsTest {
     standin::DeliverMidi(input, bytes);
     Settle();
   }
-  std::uint8_t DawState() const { return bridge->Ports().Input(PortId::DawIn)->State(); }
   // Hands a buffer to the callback as the driver does, with these bytes.
   void ReturnBuffer(UINT message, MIDIHDR* header, const std::string& hex) {
     const std::vector<std::uint8_t> bytes = Bytes(hex);
@@ -99,24 +98,28 @@ TEST_F(RoutingTest, TransmissionsLongerThanABufferArriveWholePieceByPiece) {
     std::string joined;
     for (const std::string& piece : pieces) joined += (joined.empty() ? "" : " ") + piece;
     EXPECT_EQ(joined, HexText(message)) << c.length;
-    EXPECT_EQ(DawState() & kSysExInProgress, 0) << c.length;
   }
 }
 
-TEST_F(RoutingTest, ABufferWithoutF7MarksAMessageInProgressUntilItsEnd) {
+TEST_F(RoutingTest, ATransmissionWithoutItsEndWaitsUntilWhatFollowsEndsIt) {
   Deliver(DawIn(), SysEx(700, 3));
-  EXPECT_EQ(DawState(), 0);
   TakeTrace();
-  // A transmission that never ends fills one buffer and leaves the bit set;
-  // nothing of it goes out while it is unfinished.
+  // A transmission that never ends fills one buffer; nothing of it goes
+  // out while it may still be arriving.
   std::vector<std::uint8_t> endless = SysEx(kSysExPieceSize + 10, 1);
   endless.back() = 0x01;
   Deliver(DawIn(), endless);
-  EXPECT_EQ(DawState(), kSysExInProgress);
   EXPECT_TRUE(TakeTrace().empty());
   FromDaw("F0 01 F7");  // the driver goes on filling the same buffer
-  EXPECT_EQ(DawState(), 0);
   EXPECT_EQ(LongMessagesTo(TakeTrace(), "Surface out").size(), 2u);
+  // A status byte ends one too: it goes out as it came, then the message.
+  endless = SysEx(kSysExPieceSize, 2);
+  endless.back() = 0x02;
+  Deliver(DawIn(), endless);
+  EXPECT_TRUE(TakeTrace().empty());
+  FromDaw("91 3C 7F");
+  EXPECT_EQ(TakeTrace(),
+            (std::vector<std::string>{"out \"Surface out\" long " + HexText(endless), "out \"Surface out\" 91 3C 7F"}));
   EXPECT_EQ(standin::QueuedBufferCount(DawIn()), InputPort::kBuffers);
 }
 
@@ -148,8 +151,10 @@ TEST_F(RoutingTest, ALongErrorBufferIsQueuedAgainAndNotForwarded) {
   ASSERT_NE(header, nullptr);
   ReturnBuffer(MIM_LONGERROR, header, "F0");
   EXPECT_TRUE(TakeTrace().empty());
-  EXPECT_EQ(DawState(), 0);
   EXPECT_EQ(standin::QueuedBufferCount(DawIn()), InputPort::kBuffers);
+  // The next transmission starts afresh.
+  FromDaw("F0 05 F7");
+  EXPECT_EQ(LongMessagesTo(TakeTrace(), "Surface out"), (std::vector<std::string>{"F0 05 F7"}));
 }
 
 TEST_F(RoutingTest, ForeignOrMissingHeadersAreIgnored) {
@@ -200,7 +205,6 @@ TEST_F(RoutingTest, AClosedPathReopensAndCarriesSysExAgain) {
 
   ASSERT_TRUE(bridge->Ports().OpenSurfaceOutput(1));
   ASSERT_TRUE(bridge->Ports().OpenDawInput(0));
-  EXPECT_EQ(DawState(), 0);
   TakeTrace();
   FromDaw("F0 02 F7");
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"Surface out\" long F0 02 F7"}));
