@@ -123,7 +123,8 @@ struct Storm {
   HMIDIIN input;
   InputPort* port;
   void (*callback)(HMIDIIN, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
-  std::vector<Unit> arrived;  // for the output of this input's path
+  const OutputPort* output;  // of this input's path
+  std::vector<Unit> arrived;  // for that output
   std::uint64_t realTime = 0;
 
   void Short(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
@@ -230,18 +231,24 @@ int main(int argc, char** argv) {
   });
 
   MidiPorts& ports = bridge->Ports();
-  Storm fromDaw{ports.DawInHandle(), ports.Input(PortId::DawIn), DawInputCallback, {}};
-  Storm fromSurface{ports.SurfaceInHandle(), ports.Input(PortId::SurfaceIn), SurfaceInputCallback, {}};
-  // Bursts of random length, with pauses in which the outputs catch up, so
-  // the memory fills and drains again and again.
+  Storm fromDaw{ports.DawInHandle(), ports.Input(PortId::DawIn), DawInputCallback,
+                ports.Output(PortId::SurfaceOut), {}};
+  Storm fromSurface{ports.SurfaceInHandle(), ports.Input(PortId::SurfaceIn), SurfaceInputCallback,
+                    ports.Output(PortId::DawOut), {}};
+  // Bursts of random length, after half of which the output catches up,
+  // so its memory fills and drains again and again.
   const auto run = [events](Storm& storm, std::uint64_t streamSeed) {
     Rng rng(streamSeed);
     long long left = events;
     while (left > 0) {
-      const long long burst = std::min<long long>(left, 1 + rng.Below(3000));
+      const long long burst = std::min<long long>(left, 1 + rng.Below(1200));
       for (long long i = 0; i < burst; ++i) storm.Event(rng);
       left -= burst;
-      std::this_thread::sleep_for(std::chrono::microseconds(rng.Below(4000)));
+      if (rng.Below(2) == 0) {
+        while (!storm.output->Idle()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(rng.Below(1000)));
+      }
     }
     // Ends a transmission that may still be arriving.
     storm.arrived.push_back(Unit{false, static_cast<std::uint32_t>(storm.arrived.size()) & kShortPlaceMask, 0});
