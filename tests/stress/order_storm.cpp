@@ -182,33 +182,47 @@ struct Storm {
   }
 };
 
-// Walks what went out against what arrived: each unit sent must come
-// later in arrival order than the one before, whole; what it passes over
-// was dropped.
+// Finds each unit that went out among those that arrived: normally later
+// than the one sent before it; if not, it went out of order, and it is
+// looked for among the earlier ones not yet sent. What is never found in
+// arrival order was dropped, and must have been whole.
 struct Verdict {
   std::uint64_t outOfOrder = 0;
   std::uint64_t notWhole = 0;
   std::uint64_t dropped = 0;
+  std::uint64_t unknown = 0;
 };
 
 Verdict Check(const std::vector<Unit>& arrived, const std::vector<Unit>& sent) {
   Verdict verdict;
-  std::size_t next = 0;
+  std::vector<bool> matched(arrived.size(), false);
+  std::size_t latest = 0;  // one past the latest arrival matched so far
+  const auto same = [&](std::size_t at, const Unit& unit) {
+    return !matched[at] && arrived[at].sysEx == unit.sysEx && arrived[at].place == unit.place;
+  };
   for (const Unit& unit : sent) {
-    // Short messages carry 14 bits of their place: look no further ahead.
+    // Short messages carry 14 bits of their place: look no further away.
     const std::size_t window = unit.sysEx ? kSysExPlaceMask : kShortPlaceMask;
-    std::size_t found = next;
-    const std::size_t end = std::min(arrived.size(), next + window);
-    while (found < end && (arrived[found].sysEx != unit.sysEx || arrived[found].place != unit.place)) ++found;
+    std::size_t found = latest;
+    const std::size_t end = std::min(arrived.size(), latest + window);
+    while (found < end && !same(found, unit)) ++found;
     if (found == end) {
+      found = latest;
+      const std::size_t begin = latest > window ? latest - window : 0;
+      while (found > begin && !same(found - 1, unit)) --found;
+      if (found == begin) {
+        ++verdict.unknown;
+        continue;
+      }
+      --found;
       ++verdict.outOfOrder;
-      continue;
+    } else {
+      latest = found + 1;
     }
+    matched[found] = true;
     if (unit.sysEx && unit.length != arrived[found].length) ++verdict.notWhole;
-    verdict.dropped += found - next;
-    next = found + 1;
   }
-  verdict.dropped += arrived.size() - next;
+  for (bool was : matched) verdict.dropped += was ? 0 : 1;
   return verdict;
 }
 
@@ -292,13 +306,14 @@ int main(int argc, char** argv) {
     const std::uint64_t counted = ports.Output(output.port)->DroppedMessages();
     std::printf(
         "%-15s arrived %zu, sent %zu, dropped %llu (counted %llu), out of order %llu, not whole %llu, "
-        "real-time %llu of %llu\n",
+        "unknown %llu, real-time %llu of %llu\n",
         output.name, output.storm.arrived.size(), output.sent.units.size(),
         static_cast<unsigned long long>(verdict.dropped), static_cast<unsigned long long>(counted),
         static_cast<unsigned long long>(verdict.outOfOrder), static_cast<unsigned long long>(verdict.notWhole),
+        static_cast<unsigned long long>(verdict.unknown),
         static_cast<unsigned long long>(output.sent.realTime),
         static_cast<unsigned long long>(output.storm.realTime));
-    ok = ok && verdict.outOfOrder == 0 && verdict.notWhole == 0 && verdict.dropped == counted &&
+    ok = ok && verdict.outOfOrder == 0 && verdict.notWhole == 0 && verdict.unknown == 0 && verdict.dropped == counted &&
          output.sent.realTime == output.storm.realTime;
   }
   running.store(false);
