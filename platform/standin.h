@@ -77,6 +77,12 @@ bool Unplug(const std::string& name);
 // Ports opened on it before it was unplugged stay dead. False when it was
 // listed already.
 bool Plug(const std::string& name);
+// Tests only: ports still open on unplugged devices give back what they
+// hold, as a driver may some time after its device was removed: an input's
+// queued buffers come back with nothing recorded (then midiInClose succeeds),
+// an output's messages are marked done. Windows gives no such promise; by
+// default nothing comes back.
+void ReturnGoneBuffers();
 // The next count calls of function fail with code and have no effect:
 // "midiOutShortMsg", "midiOutLongMsg", "midiOutPrepareHeader" (on an open
 // output), "midiInAddBuffer", "midiInStart" (on an open input),

@@ -615,6 +615,24 @@ bool Plug(const std::string& name) {
   return changed;
 }
 
+void ReturnGoneBuffers() {
+  for (std::size_t i = 0; i < inUsed.load(); ++i) {
+    HMIDIIN handle = &inPool[i];
+    auto lock = Lock(handle);
+    if (!lock || !Unplugged(handle->device)) continue;
+    while (!handle->queued.empty()) {
+      handle->queued.front()->dwBytesRecorded = 0;
+      ReturnFrontLocked(handle);
+    }
+  }
+  for (std::size_t i = 0; i < outUsed.load(); ++i) {
+    HMIDIOUT handle = &outPool[i];
+    auto lock = Lock(handle);
+    if (!lock || !Unplugged(handle->device)) continue;
+    while (!handle->pending.empty()) CompleteFrontLocked(handle);
+  }
+}
+
 void FailMidiCalls(const std::string& function, int count, MMRESULT code) {
   for (Failure& failure : failures) {
     if (function != failure.function) continue;

@@ -1,5 +1,7 @@
 #include "midi/input_port.h"
 
+#include <algorithm>
+
 #include "midi/kept_until_exit.h"
 
 InputPort* InputPort::Open(unsigned device, MidiInputCallback callback, MidiPorts* owner, const PortNote& note,
@@ -84,7 +86,22 @@ bool InputPort::CloseHandleBounded(const CloseDeadline& deadline) {
   }
 }
 
+// Whether the system gave back every buffer it was handed.
+bool InputPort::BuffersReturned() const {
+  return std::none_of(headers.begin(), headers.end(), [](const MIDIHDR& header) {
+    return (__atomic_load_n(&header.dwFlags, __ATOMIC_ACQUIRE) & MHDR_INQUEUE) != 0;
+  });
+}
+
 void InputPort::Close(InputPort* port, const CloseDeadline& deadline) {
+  // A port whose device kept its buffers at its close may have given them
+  // back since; then it closes at last. Its callbacks find the closing bit
+  // set.
+  ReleaseBlocksLetGo<InputPort>([](InputPort* kept) {
+    if (!kept->BuffersReturned() || midiInClose(kept->handle) != MMSYSERR_NOERROR) return false;
+    delete kept;
+    return true;
+  });
   if (port == nullptr) return;
   // The closing bit must be seen before the reset returns the buffers, so the
   // callback neither forwards nor re-queues them.
@@ -98,5 +115,5 @@ void InputPort::Close(InputPort* port, const CloseDeadline& deadline) {
     delete port;
     return;
   }
-  KeepUntilExit(port);
+  KeepUntilReleased(port);
 }

@@ -3,9 +3,10 @@
 //
 // The system keeps the block's address as the port's instance data and
 // writes into its buffers until midiInClose succeeds. A device that is
-// unplugged never lets go (its reset returns no buffer and its close keeps
-// answering MIDIERR_STILLPLAYING), so a block whose close gives up is never
-// freed or reused; its callbacks find the closing bit set and do nothing.
+// unplugged may never let go (its reset returns no buffer and its close
+// keeps answering MIDIERR_STILLPLAYING), so a block whose close gives up is
+// kept until the system has given back every buffer and the close succeeds;
+// its callbacks find the closing bit set and do nothing.
 #pragma once
 
 #include <windows.h>
@@ -96,6 +97,7 @@ class InputPort {
   bool QueueBuffers();
   void RetryAllRequeues();
   bool CloseHandleBounded(const CloseDeadline& deadline);
+  bool BuffersReturned() const;
 
   // Whose handlers the callbacks call; the port itself is the instance data
   // the system hands them.

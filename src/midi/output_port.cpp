@@ -47,6 +47,12 @@ OutputPort* OutputPort::Open(unsigned device, MMRESULT* error, const PortNote& n
 }
 
 void OutputPort::Close(OutputPort* port, const CloseDeadline& deadline, bool gone) {
+  // The system gives a header back by marking it done.
+  ReleaseBlocksLetGo<Handed>([](Handed* kept) {
+    if ((__atomic_load_n(&kept->header.dwFlags, __ATOMIC_ACQUIRE) & MHDR_DONE) == 0) return false;
+    delete kept;
+    return true;
+  });
   if (port == nullptr) return;
   const CloseDeadline drain = gone ? CloseDeadline::Passed() : deadline;
   const DWORD allowance = gone ? 0 : kFinishAllowanceMs;
@@ -65,7 +71,7 @@ void OutputPort::Close(OutputPort* port, const CloseDeadline& deadline, bool gon
   }
   // The system still holds the header it was handed: only that block stays.
   if (port->abandoned.load(std::memory_order_acquire)) {
-    KeepUntilExit(port->handed);
+    KeepUntilReleased(port->handed);
     port->handed = nullptr;
   }
   // A device that would not close may still set its event.

@@ -210,6 +210,33 @@ TEST_F(RoutingTest, AClosedPathReopensAndCarriesSysExAgain) {
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"Surface out\" long F0 02 F7"}));
 }
 
+// A gone device keeps what its driver holds until the driver gives it
+// back: the input that could not close then closes at the next close of a
+// port, before that port.
+TEST_F(RoutingTest, AGoneInputClosesOnceItsDriverGivesItsBuffersBack) {
+  const auto closes = [](const std::vector<std::string>& trace) {
+    std::vector<std::string> found;
+    for (const std::string& line : trace) {
+      if (line.rfind("close ", 0) == 0) found.push_back(line);
+    }
+    return found;
+  };
+  standin::SetOutputHoldsLongMessages(true);
+  FromSurface("F0 7E 00 F7");  // in flight on the DAW output when it goes
+  ASSERT_TRUE(standin::Unplug("Surface in"));
+  ASSERT_TRUE(standin::Unplug("DAW out"));
+  bridge->Ports().MarkGone(PortId::DawOut);
+  bridge->Ports().CloseSurfaceToDaw();
+  EXPECT_TRUE(closes(TakeTrace()).empty());
+  bridge->Ports().CloseDawToSurface();
+  EXPECT_EQ(closes(TakeTrace()), (std::vector<std::string>{"close in \"DAW in\"", "close out \"Surface out\""}));
+  standin::ReturnGoneBuffers();
+  Settle();
+  bridge->Ports().CloseAllPorts();
+  EXPECT_EQ(closes(TakeTrace()), (std::vector<std::string>{"close in \"Surface in\""}));
+  standin::SetOutputHoldsLongMessages(false);
+}
+
 TEST_F(RoutingTest, CloseAllPortsClosesTheSurfacePathFirst) {
   bridge->Ports().CloseAllPorts();
   Settle();
