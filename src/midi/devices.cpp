@@ -12,28 +12,24 @@ std::string ProductName(const CHAR (&name)[N]) {
   return std::string(name, std::find(name, name + N, '\0'));
 }
 
-}  // namespace
-
-std::vector<std::string> InputDeviceNames() {
+// Both kinds of device alike: Caps is the kind's capabilities record.
+template <typename Caps, typename GetCaps>
+std::vector<std::string> DeviceNames(UINT count, GetCaps getCaps) {
   std::vector<std::string> names;
-  const UINT count = midiInGetNumDevs();
   for (UINT device = 0; device < count; ++device) {
-    MIDIINCAPSA caps = {};
-    if (midiInGetDevCapsA(device, &caps, sizeof(caps)) != MMSYSERR_NOERROR) break;
+    Caps caps = {};
+    if (getCaps(device, &caps, sizeof(caps)) != MMSYSERR_NOERROR) break;
     names.push_back(ProductName(caps.szPname));
   }
   return names;
 }
 
+}  // namespace
+
+std::vector<std::string> InputDeviceNames() { return DeviceNames<MIDIINCAPSA>(midiInGetNumDevs(), midiInGetDevCapsA); }
+
 std::vector<std::string> OutputDeviceNames() {
-  std::vector<std::string> names;
-  const UINT count = midiOutGetNumDevs();
-  for (UINT device = 0; device < count; ++device) {
-    MIDIOUTCAPSA caps = {};
-    if (midiOutGetDevCapsA(device, &caps, sizeof(caps)) != MMSYSERR_NOERROR) break;
-    names.push_back(ProductName(caps.szPname));
-  }
-  return names;
+  return DeviceNames<MIDIOUTCAPSA>(midiOutGetNumDevs(), midiOutGetDevCapsA);
 }
 
 int FindStoredDevice(const std::vector<std::string>& names, unsigned number, const std::string& name) {

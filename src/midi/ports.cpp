@@ -133,25 +133,34 @@ void MidiPorts::RearmGoneNote(PortId port) {
   if (InputPort* input = Input(port)) input->RearmGoneNote();
 }
 
+namespace {
+
+using InputHandler = void (MidiPorts::*)(InputPort&, UINT, DWORD_PTR, DWORD_PTR);
+
+// One event of either input, for the handler of its side; the port is the
+// instance data.
+inline void HandleInputEvent(InputHandler handler, UINT message, DWORD_PTR instance, DWORD_PTR param1,
+                             DWORD_PTR param2) {
+  auto* port = reinterpret_cast<InputPort*>(instance);
+  if (port->Closing()) return;
+  port->EnterCallback();
+  (port->Owner()->*handler)(*port, message, param1, param2);
+  port->LeaveCallback();
+}
+
+}  // namespace
+
 // The callbacks only move MIDI: forward, mirror, queue what is to be said.
 void CALLBACK DawInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                DWORD_PTR param2) {
   (void)handle;
-  auto* port = reinterpret_cast<InputPort*>(instance);
-  if (port->Closing()) return;
-  port->EnterCallback();
-  port->Owner()->OnDawInput(*port, message, param1, param2);
-  port->LeaveCallback();
+  HandleInputEvent(&MidiPorts::OnDawInput, message, instance, param1, param2);
 }
 
 void CALLBACK SurfaceInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance,
                                    DWORD_PTR param1, DWORD_PTR param2) {
   (void)handle;
-  auto* port = reinterpret_cast<InputPort*>(instance);
-  if (port->Closing()) return;
-  port->EnterCallback();
-  port->Owner()->OnSurfaceInput(*port, message, param1, param2);
-  port->LeaveCallback();
+  HandleInputEvent(&MidiPorts::OnSurfaceInput, message, instance, param1, param2);
 }
 
 // In the order of PortId.
