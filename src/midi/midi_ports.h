@@ -73,10 +73,6 @@ class MidiPorts {
   // The open ports, null while closed.
   InputPort* Input(PortId port) const;
   OutputPort* Output(PortId port) const;
-  HMIDIIN DawInHandle() const;
-  HMIDIIN SurfaceInHandle() const;
-  HMIDIOUT DawOutHandle() const;
-  HMIDIOUT SurfaceOutHandle() const;
 
   // Everything the two inputs receive (routing.cpp).
   void OnDawInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2);

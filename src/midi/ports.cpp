@@ -9,13 +9,6 @@ namespace {
 
 constexpr std::size_t kErrorTextSize = 128;
 
-// The handle of the port a slot holds, null while it holds none.
-template <class Port>
-auto HandleOf(const std::atomic<Port*>& slot) -> decltype(slot.load()->Handle()) {
-  const Port* port = slot.load(std::memory_order_acquire);
-  return port != nullptr ? port->Handle() : nullptr;
-}
-
 }  // namespace
 
 // What differs between the four ports. An input has its slot and callback;
@@ -47,11 +40,6 @@ OutputPort* MidiPorts::Output(PortId port) const {
   const PortRole& role = RoleOf(port);
   return role.output != nullptr ? (this->*role.output).load(std::memory_order_acquire) : nullptr;
 }
-
-HMIDIIN MidiPorts::DawInHandle() const { return HandleOf(dawIn); }
-HMIDIIN MidiPorts::SurfaceInHandle() const { return HandleOf(surfaceIn); }
-HMIDIOUT MidiPorts::DawOutHandle() const { return HandleOf(dawOut); }
-HMIDIOUT MidiPorts::SurfaceOutHandle() const { return HandleOf(surfaceOut); }
 
 bool MidiPorts::OpenPort(PortId port, unsigned device, bool speakFailure) {
   const PortRole& role = RoleOf(port);

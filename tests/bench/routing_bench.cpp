@@ -79,7 +79,7 @@ void ReportAllocations(benchmark::State& state, long before) {
 void BM_ForwardFromDaw(benchmark::State& state, DWORD packed) {
   World world;
   const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(world.bridge->Ports().Input(PortId::DawIn));
-  HMIDIIN input = world.bridge->Ports().DawInHandle();
+  HMIDIIN input = world.bridge->Ports().Input(PortId::DawIn)->Handle();
   counting = true;
   const long before = allocations.load();
   for (auto _ : state) DawInputCallback(input, MIM_DATA, context, packed, 0);
@@ -94,7 +94,7 @@ BENCHMARK_CAPTURE(BM_ForwardFromDaw, SilentLedMessage, 0x007F5E90);
 
 void BM_BareShortPassThrough(benchmark::State& state) {
   World world;
-  HMIDIOUT output = world.bridge->Ports().SurfaceOutHandle();
+  HMIDIOUT output = world.bridge->Ports().Output(PortId::SurfaceOut)->Handle();
   counting = true;
   const long before = allocations.load();
   for (auto _ : state) benchmark::DoNotOptimize(midiOutShortMsg(output, 0x007F3C90));
@@ -106,7 +106,7 @@ void BM_ForwardLcdWrite(benchmark::State& state) {
   World world;
   const std::vector<std::uint8_t> message = LcdWrite();
   const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(world.bridge->Ports().Input(PortId::DawIn));
-  HMIDIIN input = world.bridge->Ports().DawInHandle();
+  HMIDIIN input = world.bridge->Ports().Input(PortId::DawIn)->Handle();
   long written = 0;
   counting = true;
   const long before = allocations.load();
@@ -131,8 +131,8 @@ BENCHMARK(BM_ForwardLcdWrite);
 
 void BM_BareLongPassThrough(benchmark::State& state) {
   World world;
-  HMIDIOUT output = world.bridge->Ports().SurfaceOutHandle();
-  HMIDIIN input = world.bridge->Ports().DawInHandle();
+  HMIDIOUT output = world.bridge->Ports().Output(PortId::SurfaceOut)->Handle();
+  HMIDIIN input = world.bridge->Ports().Input(PortId::DawIn)->Handle();
   const std::vector<std::uint8_t> message = LcdWrite();
   counting = true;
   const long before = allocations.load();

@@ -245,9 +245,9 @@ int main(int argc, char** argv) {
   });
 
   MidiPorts& ports = bridge->Ports();
-  Storm fromDaw{ports.DawInHandle(), ports.Input(PortId::DawIn), DawInputCallback,
+  Storm fromDaw{ports.Input(PortId::DawIn)->Handle(), ports.Input(PortId::DawIn), DawInputCallback,
                 ports.Output(PortId::SurfaceOut), {}};
-  Storm fromSurface{ports.SurfaceInHandle(), ports.Input(PortId::SurfaceIn), SurfaceInputCallback,
+  Storm fromSurface{ports.Input(PortId::SurfaceIn)->Handle(), ports.Input(PortId::SurfaceIn), SurfaceInputCallback,
                     ports.Output(PortId::DawOut), {}};
   // Bursts of random length, after half of which the output catches up,
   // so its memory fills and drains again and again.

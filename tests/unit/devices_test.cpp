@@ -146,10 +146,10 @@ TEST_F(DeviceWatchTest, AnOutputThatAnswersNoDriverIsClosedAndAnnouncedByItsSend
   StartWithSurface();
   // Only the sender thread hears it: Windows has not announced a change.
   standin::FailMidiCalls("midiOutPrepareHeader", 1, MMSYSERR_NODRIVER);
-  Deliver(theBridge->Ports().DawInHandle(), "F0 00 00 66 14 12 00 41 F7");
+  Deliver(theBridge->Ports().Input(PortId::DawIn)->Handle(), "F0 00 00 66 14 12 00 41 F7");
   // Still listed, so it is opened again at once.
   EXPECT_EQ(TakeTrace(), kSurfaceOutReopened);
-  Deliver(theBridge->Ports().DawInHandle(), "F0 00 00 66 14 12 00 42 F7");
+  Deliver(theBridge->Ports().Input(PortId::DawIn)->Handle(), "F0 00 00 66 14 12 00 42 F7");
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"MCU\" long F0 00 00 66 14 12 00 42 F7"}));
 }
 
@@ -157,12 +157,12 @@ TEST_F(DeviceWatchTest, AnInputsCloseOrErrorCountsOnlyWhenItsDeviceAnswersItHasN
   standin::SetReaders(standin::Readers{false, false, false, true});
   StartWithSurface();
   for (UINT event : {MIM_CLOSE, MIM_ERROR}) {
-    standin::DeliverEvent(theBridge->Ports().SurfaceInHandle(), event);
+    standin::DeliverEvent(theBridge->Ports().Input(PortId::SurfaceIn)->Handle(), event);
     standin::WaitUntilIdle();
     EXPECT_TRUE(TakeTrace().empty()) << event;
   }
   standin::FailMidiCalls("midiInStart", 1, MMSYSERR_NODRIVER);
-  standin::DeliverEvent(theBridge->Ports().SurfaceInHandle(), MIM_ERROR);
+  standin::DeliverEvent(theBridge->Ports().Input(PortId::SurfaceIn)->Handle(), MIM_ERROR);
   standin::WaitUntilIdle();
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{
                              "close in \"MCU\"", "nvda speak \"Mackie MIDI In disconnected\"",
@@ -270,8 +270,8 @@ TEST_F(DeviceWatchTest, NothingForwardedIsLostOnThePathThatStays) {
   Start();
   constexpr int kMessages = 400;
   for (int round = 0; round < 3; ++round) {
-    standin::Burst(theBridge->Ports().DawInHandle(), kMessages, 200, Bytes("90 3C 7F"));
-    standin::Burst(theBridge->Ports().SurfaceInHandle(), kMessages, 200, Bytes("B0 10 01"));
+    standin::Burst(theBridge->Ports().Input(PortId::DawIn)->Handle(), kMessages, 200, Bytes("90 3C 7F"));
+    standin::Burst(theBridge->Ports().Input(PortId::SurfaceIn)->Handle(), kMessages, 200, Bytes("B0 10 01"));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(standin::Unplug("DAW return"));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

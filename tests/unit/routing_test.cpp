@@ -15,8 +15,8 @@ class RoutingTest : public FourPortsTest {
     OpenFourPorts();
   }
 
-  HMIDIIN DawIn() const { return bridge->Ports().DawInHandle(); }
-  HMIDIIN SurfaceIn() const { return bridge->Ports().SurfaceInHandle(); }
+  HMIDIIN DawIn() const { return bridge->Ports().Input(PortId::DawIn)->Handle(); }
+  HMIDIIN SurfaceIn() const { return bridge->Ports().Input(PortId::SurfaceIn)->Handle(); }
   void FromDaw(const std::string& hex) { Deliver(DawIn(), Bytes(hex)); }
   void FromSurface(const std::string& hex) { Deliver(SurfaceIn(), Bytes(hex)); }
   // Delivers and waits until the program has done all it does about it.
@@ -195,8 +195,8 @@ TEST_F(RoutingTest, ARefusedRequeueIsTriedAgainAndSysExStillArrivesWhole) {
 TEST_F(RoutingTest, AClosedPathReopensAndCarriesSysExAgain) {
   FromDaw("F0 01");  // leaves a buffer partly filled
   bridge->Ports().CloseDawToSurface();
-  EXPECT_EQ(bridge->Ports().DawInHandle(), nullptr);
-  EXPECT_EQ(bridge->Ports().SurfaceOutHandle(), nullptr);
+  EXPECT_FALSE(bridge->Ports().PortOpen(PortId::DawIn));
+  EXPECT_FALSE(bridge->Ports().PortOpen(PortId::SurfaceOut));
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"close in \"DAW in\"", "close out \"Surface out\""}));
 
   // Closing again does nothing further.

@@ -26,11 +26,11 @@ class SpeechOptionsTest : public FourPortsTest {
     bridge->Announcing().ApplySpeechOptions(options);
   }
   void FromDaw(const std::string& hex) {
-    standin::DeliverMidi(bridge->Ports().DawInHandle(), Bytes(hex));
+    standin::DeliverMidi(bridge->Ports().Input(PortId::DawIn)->Handle(), Bytes(hex));
     Settle();
   }
   void FromSurface(const std::string& hex) {
-    standin::DeliverMidi(bridge->Ports().SurfaceInHandle(), Bytes(hex));
+    standin::DeliverMidi(bridge->Ports().Input(PortId::SurfaceIn)->Handle(), Bytes(hex));
     Settle();
   }
   // What was spoken since the last call: speak lines, with "!" for a cancel.

@@ -48,10 +48,10 @@ TEST_F(StartUpTest, ConstructionLeavesEveryMirrorBlank) {
   EXPECT_EQ(bridge.Names().assignLabels, nullptr);
   EXPECT_FALSE(bridge.Announcing().InIdMode());
   EXPECT_FALSE(bridge.Announcing().ModeKeyHeld());
-  EXPECT_EQ(bridge.Ports().DawInHandle(), nullptr);
-  EXPECT_EQ(bridge.Ports().SurfaceInHandle(), nullptr);
-  EXPECT_EQ(bridge.Ports().DawOutHandle(), nullptr);
-  EXPECT_EQ(bridge.Ports().SurfaceOutHandle(), nullptr);
+  EXPECT_FALSE(bridge.Ports().PortOpen(PortId::DawIn));
+  EXPECT_FALSE(bridge.Ports().PortOpen(PortId::SurfaceIn));
+  EXPECT_FALSE(bridge.Ports().PortOpen(PortId::DawOut));
+  EXPECT_FALSE(bridge.Ports().PortOpen(PortId::SurfaceOut));
 }
 
 TEST(PortSettingsTest, AccessorsUseTheLowEightBits) {

@@ -186,7 +186,8 @@ class Simulation {
   // so the program's handles are stable.
   HMIDIIN PortInput(bool daw) const {
     if (!running || theBridge == nullptr) return nullptr;
-    return daw ? theBridge->Ports().DawInHandle() : theBridge->Ports().SurfaceInHandle();
+    const InputPort* input = theBridge->Ports().Input(daw ? PortId::DawIn : PortId::SurfaceIn);
+    return input != nullptr ? input->Handle() : nullptr;
   }
 
   void PostToMainWindow(UINT message, WPARAM wParam) {
