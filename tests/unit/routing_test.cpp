@@ -237,6 +237,24 @@ TEST_F(RoutingTest, AGoneInputClosesOnceItsDriverGivesItsBuffersBack) {
   standin::SetOutputHoldsLongMessages(false);
 }
 
+// A short message that finds the output's memory full even in the places
+// kept for short messages is dropped and told as the output's full report.
+TEST_F(RoutingTest, AShortMessageDroppedForAFullMemoryIsTold) {
+  standin::SetOutputHoldsLongMessages(true);
+  for (std::size_t i = 0; i < OutputPort::kPieces - OutputPort::kShortPlaces; ++i) {
+    standin::DeliverMidi(DawIn(), Bytes("F0 01 F7"));
+  }
+  for (std::size_t i = 0; i <= OutputPort::kShortPlaces; ++i) standin::DeliverMidi(DawIn(), Bytes("E1 00 40"));
+  Settle();
+  std::vector<std::string> spoken;
+  for (const std::string& line : TakeTrace()) {
+    if (line.rfind("out ", 0) != 0) spoken.push_back(line);
+  }
+  EXPECT_EQ(spoken, (std::vector<std::string>{"saytools SAPISay \"Mackie MIDI Out full: messages dropped\""}));
+  standin::SetOutputHoldsLongMessages(false);
+  standin::CompletePendingOutput();
+}
+
 TEST_F(RoutingTest, CloseAllPortsClosesTheSurfacePathFirst) {
   bridge->Ports().CloseAllPorts();
   Settle();
