@@ -1,26 +1,35 @@
 #!/bin/sh
-# compare-routing-bench.sh OLD NEW: runs two builds of tvx-routing-bench in
-# turn, three rounds, on the forwarding of one short message and the bare
-# pass-through it is measured against, and prints each round's times side
-# by side (CPU ns per message), with the forwarded message's cost relative to
-# the bare one. Rounds alternate so that a busy machine weighs on both.
+# compare-routing-bench.sh OLD NEW [ROUNDS]: runs two builds of
+# tvx-routing-bench in turn, ROUNDS rounds (5 by default) of three
+# repetitions each, on the forwarding of a short message and the bare
+# pass-through it is measured against, and prints the least CPU time per
+# message each build took (ns), side by side, with the forwarded message's
+# cost relative to the bare one. Rounds alternate and the least time is
+# kept, so that a busy machine weighs on neither build more.
 old=$1
 new=$2
+rounds=${3:-5}
 filter='ForwardFromDaw/ShortMessage|ForwardFromDaw/SilentLedMessage|BareShortPassThrough'
+times=$(mktemp)
+trap 'rm -f "$times"' EXIT
 run_bench() {
-  "$1" --benchmark_filter="$filter" --benchmark_min_time=0.5 --benchmark_format=csv 2>/dev/null |
-    awk -F, '/^"BM_/ { gsub(/"/, "", $1); printf "%s %s\n", $1, $4 }'
+  "$2" --benchmark_filter="$filter" --benchmark_min_time=0.2 --benchmark_repetitions=3 \
+       --benchmark_format=csv 2>/dev/null |
+    awk -F, -v build="$1" '/^"BM_/ && $1 !~ /_(mean|median|stddev|cv)"$/ {
+      gsub(/"/, "", $1); sub(/\/repeats:[0-9]+$/, "", $1); print build, $1, $4 }'
 }
-printf '%-38s %10s %10s\n' benchmark old new
-for round in 1 2 3; do
-  run_bench "$old" >/tmp/compare-old.$$
-  run_bench "$new" >/tmp/compare-new.$$
-  join /tmp/compare-old.$$ /tmp/compare-new.$$ | awk -v round="$round" '
-    { printf "%-38s %10.1f %10.1f\n", "round " round " " $1, $2, $3; old[$1] = $2; new[$1] = $3 }
-    END {
-      bare = "BM_BareShortPassThrough"; short = "BM_ForwardFromDaw/ShortMessage"
-      if (old[bare] > 0 && new[bare] > 0)
-        printf "%-38s %9.2fx %9.2fx\n", "round " round " short / bare", old[short] / old[bare], new[short] / new[bare]
-    }'
+round=0
+while [ "$round" -lt "$rounds" ]; do
+  run_bench old "$old" >>"$times"
+  run_bench new "$new" >>"$times"
+  round=$((round + 1))
 done
-rm -f /tmp/compare-old.$$ /tmp/compare-new.$$
+awk '
+  { key = $1 " " $2; if (!(key in least) || $3 < least[key]) least[key] = $3; names[$2] = 1 }
+  END {
+    printf "%-36s %8s %8s\n", "least CPU ns per message", "old", "new"
+    for (name in names) printf "%-36s %8.1f %8.1f\n", name, least["old " name], least["new " name]
+    bare = "BM_BareShortPassThrough"; short = "BM_ForwardFromDaw/ShortMessage"
+    printf "%-36s %7.2fx %7.2fx\n", "short message / bare pass-through",
+      least["old " short] / least["old " bare], least["new " short] / least["new " bare]
+  }' "$times"
