@@ -1,7 +1,10 @@
-# Sourced by the one-off Wine checks (start-check.sh, ui-check.sh) with a
-# name for the folder: a private prefix in a fresh folder ($work), a virtual
-# display, and everything cleaned up when the script ends.
-wine64=${WINE64:-/usr/lib/wine/wine64}
+# Sourced by the one-off Wine checks (start-check.sh, ui-check.sh,
+# installer-check.sh) with a name for the folder and the Windows build they
+# check: a private win64 prefix in a fresh folder ($work), a virtual
+# display, and everything cleaned up when the script ends. An i686 build on
+# a kernel that runs no 32-bit code ends the check here with 77 (skipped).
+source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
+require_wine_for "$2"
 work=$(mktemp -d "/tmp/$1-XXXXXX")
 export WINEPREFIX=$work/prefix
 export WINEDEBUG=-all
@@ -20,6 +23,7 @@ export DISPLAY=$display
 sleep 1
 
 "$wine64" wineboot --init >/dev/null 2>&1
+require_prefix_for "$2"
 # Wine's own fonts (fonts-wine: Marlett draws the caption buttons, Tahoma
 # the dialogs), where every Wine finds them: Debian 12's Wine never looks
 # in its data folder for them.
