@@ -7,11 +7,15 @@ wine32_loader=/usr/lib/wine/wine
 wine32_ntdll=/usr/lib/i386-linux-gnu/wine/i386-unix/ntdll.so
 wine_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-# build_kind BUILD_DIR: prints i686 or x86_64, from the program's header.
+# build_kind BUILD_DIR: prints i686 or x86_64, from the machine field of
+# the program's PE header (read directly: every script asks, once a
+# scenario, and objdump takes a second on a busy machine).
 build_kind() {
-  case $(objdump -f "$1/TallyvoxLite.exe" 2>/dev/null) in
-    *pei-i386*) echo i686 ;;
-    *pei-x86-64*) echo x86_64 ;;
+  local exe=$1/TallyvoxLite.exe pe
+  pe=$(od -An -t u4 -j 60 -N 4 "$exe" 2>/dev/null) || return 1
+  case $(od -An -t x2 -j $((pe + 4)) -N 2 "$exe" 2>/dev/null | tr -d ' ') in
+    014c) echo i686 ;;
+    8664) echo x86_64 ;;
     *) return 1 ;;
   esac
 }
