@@ -8,7 +8,6 @@ require_wine_for "$2"
 work=$(mktemp -d "/tmp/$1-XXXXXX")
 export WINEPREFIX=$work/prefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
   /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
@@ -32,3 +31,11 @@ cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null 
 # one to answer each time it hides or destroys a managed window (a dialog, a
 # box, the help viewer): unmanaged windows close at once.
 "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# One Wine server for the whole check. Debian starts it with -p0, to end
+# with the prefix's last process; under load it may still be going down
+# when the next command has connected, and then kills that command.
+keep_server() {
+  /usr/lib/wine/wineserver -w
+  /usr/lib/wine/wineserver -p
+}
+keep_server

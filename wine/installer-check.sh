@@ -50,6 +50,9 @@ uninstall() { # uninstall DIR
   return 1
 }
 
+# The silent installer is done when it returns: it starts nothing that
+# outlives it (wine-env.sh turns off winemenubuilder, which Wine starts for
+# each shortcut made).
 "$wine64" "$setup" /S
 app=$(unix "$dir")
 for file in TallyvoxLite.exe TVXLite.chm Readme.txt TVX-Mackie-Control-Pro.xml Uninstall.exe; do

@@ -45,7 +45,7 @@ for dpi in 96 192; do
   # Wine takes the resolution from LogPixels when its processes start.
   "$wine64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
   /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
-  /usr/lib/wine/wineserver -w
+  keep_server
   echo "--- at $dpi DPI"
   (cd "$work/cwd" && "$wine64" "$build/ui-check.exe" "Z:${app//\//\\}\\TallyvoxLite.exe" \
     "Z:${shots//\//\\}\\$dpi-dpi" 2>"$work/wine.log") || {

@@ -6,6 +6,10 @@ wine64=${WINE64:-/usr/lib/wine/wine64}
 wine32_loader=/usr/lib/wine/wine
 wine32_ntdll=/usr/lib/i386-linux-gnu/wine/i386-unix/ntdll.so
 wine_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# No Mono or Gecko installs in a new prefix. No winemenubuilder: started by
+# every shortcut an installer makes, it outlives the installer and writes
+# menu entries and icons into the real home folder.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 # build_kind BUILD_DIR: prints i686 or x86_64, from the machine field of
 # the program's PE header (read directly: every script asks, once a
