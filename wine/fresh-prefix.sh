@@ -33,9 +33,11 @@ cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null 
 "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 # One Wine server for the whole check. Debian starts it with -p0, to end
 # with the prefix's last process; under load it may still be going down
-# when the next command has connected, and then kills that command.
+# when the next command has connected, and then kills that command. This
+# one waits 30 s for the next: cleanup ends it, and a check killed before
+# its cleanup leaves no server behind for long.
 keep_server() {
   /usr/lib/wine/wineserver -w
-  /usr/lib/wine/wineserver -p
+  /usr/lib/wine/wineserver -p30
 }
 keep_server
