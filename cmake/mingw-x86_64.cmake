@@ -1,4 +1,4 @@
-# Windows x86_64 with mingw-w64: the same program, for running under wine64.
+# Windows x86_64 with mingw-w64: the same program, for 64-bit Windows and wine64.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(TOOLCHAIN_PREFIX x86_64-w64-mingw32)

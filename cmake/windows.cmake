@@ -1,4 +1,4 @@
-# The Windows program (i686 is shipped; x86_64 runs under wine64 here).
+# The Windows program (i686 is shipped; both builds run under Wine here).
 enable_language(RC)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)

@@ -1,10 +1,13 @@
 #!/bin/bash
-# installer-check.sh BUILD_DIR HOST_BUILD: packages the x86_64 program of
-# BUILD_DIR with tools/package (the same installer script, around the amd64
-# stub) and checks the installer under wine64 in a fresh prefix:
+# installer-check.sh BUILD_DIR HOST_BUILD SHOTS_DIR: packages the program of
+# BUILD_DIR with tools/package (the real x86 installer for the shipped i686
+# program, the same script around the amd64 stub for x86_64) and checks the
+# installer under Wine in a fresh win64 prefix:
 #   - a silent install puts the program, the help, the sample TVX.xml, the
 #     Mackie Control Pro names file, the readme and the uninstaller into
-#     Program Files\Tallyvox Lite, with an uninstall entry and a Start-menu
+#     Program Files (x86)\Tallyvox Lite for i686, Program Files\Tallyvox
+#     Lite for x86_64, with an uninstall entry in the registry view of the
+#     installer's kind and a Start-menu
 #     shortcut whose "Start in" folder is the program's folder;
 #   - started from there, the program loads the sample names without a box
 #     (a box would stand before its window appears), and exits with 0;
@@ -12,15 +15,23 @@
 #     removes everything but that file;
 #   - uninstalling a second installation that still has the sample leaves
 #     nothing behind;
-#   - Enter alone takes a user through the installer's pages.
+#   - Enter alone takes a user through the installer's pages (screenshots
+#     of each in SHOTS_DIR).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 host=$(cd "$2" && pwd)
+shots=$3
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/wine/fresh-prefix.sh" tvx-wine-install "$build"
 "$root/tools/package" "$build" "$host" >/dev/null
 setup=$(ls "$build"/package/TallyvoxLite-*-setup.exe)
 sample="$build/package/Tallyvox Lite/TVX.xml"
-source "$root/wine/fresh-prefix.sh" tvx-wine-install
+if [ "$(build_kind "$build")" = i686 ]; then
+  dir='C:\Program Files (x86)\Tallyvox Lite'
+else
+  dir='C:\Program Files\Tallyvox Lite'
+fi
+view=$(registry_view_for "$build")
 
 failures=0
 check() { # check DESCRIPTION COMMAND...
@@ -29,7 +40,7 @@ check() { # check DESCRIPTION COMMAND...
   if "$@"; then echo "ok    $what"; else echo "FAIL  $what"; failures=$((failures + 1)); fi
 }
 unix() { "$wine64" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
-registered() { "$wine64" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TallyvoxLite' >/dev/null 2>&1; }
+registered() { "$wine64" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TallyvoxLite' "$view" >/dev/null 2>&1; }
 gone() { [ ! -e "$1" ]; }
 # The uninstaller copies itself away and returns at once; its copy is done
 # when it has removed the uninstall entry, its last step.
@@ -39,8 +50,10 @@ uninstall() { # uninstall DIR
   return 1
 }
 
+# The silent installer is done when it returns: it starts nothing that
+# outlives it (wine-env.sh turns off winemenubuilder, which Wine starts for
+# each shortcut made).
 "$wine64" "$setup" /S
-dir='C:\Program Files\Tallyvox Lite'
 app=$(unix "$dir")
 for file in TallyvoxLite.exe TVXLite.chm Readme.txt TVX-Mackie-Control-Pro.xml Uninstall.exe; do
   check "$file is installed" test -s "$app/$file"
@@ -96,11 +109,10 @@ check "uninstalling an untouched installation leaves nothing" uninstall "$other"
 check "the untouched installation's folder is gone" gone "$(unix "$other")"
 
 # The pages, with the keyboard alone: Enter through welcome, folder and
-# finish installs into the default folder. Screenshots of each page go to
-# HOST_BUILD/screenshots/installer.
-shots=$host/screenshots/installer
+# finish installs into the default folder.
 rm -rf "$shots"
 mkdir -p "$shots"
+shots=$(cd "$shots" && pwd)
 check "Enter on each page installs" "$wine64" "$build/installer-keys.exe" "$setup" "Z:${shots//\//\\}"
 check "the keyboard installs the program" test -s "$app/TallyvoxLite.exe"
 check "the keyboard-made installation uninstalls" uninstall "$dir"

@@ -1,13 +1,14 @@
 #!/bin/bash
-# start-check.sh BUILD_DIR [without-reader-libraries]: starts the x86_64
-# program under wine64 in a private prefix with a virtual display, waits for
+# start-check.sh BUILD_DIR [without-reader-libraries]: starts the program of
+# BUILD_DIR (i686 or x86_64) under Wine in a private win64 prefix with a
+# virtual display, waits for
 # its window, closes it, and checks that it exited with 0 and wrote the four
 # port settings as 247. The current directory holds a minimal names file
 # (TVX.xml). With without-reader-libraries neither screen reader's library
 # is beside the program or anywhere else, as for most new users.
 set -euo pipefail
 build=$(cd "$1" && pwd)
-source "$(dirname "$0")/fresh-prefix.sh" tvx-wine
+source "$(dirname "$0")/fresh-prefix.sh" tvx-wine "$build"
 app=$work/app
 mkdir -p "$app" "$work/cwd"
 # Without a names file the program warns in two message boxes, and nothing

@@ -1,6 +1,7 @@
 #!/bin/bash
-# ui-check.sh BUILD_DIR SHOTS_DIR: runs the x86_64 program under wine64 in a
-# private prefix with a virtual display and drives it with ui-check.exe (see
+# ui-check.sh BUILD_DIR SHOTS_DIR: runs the program of BUILD_DIR (i686 or
+# x86_64) under Wine in a private win64 prefix with a virtual display and
+# drives it with ui-check.exe of the same build (see
 # wine/ui_check.c) twice: at 96 DPI, and with the prefix's LogPixels at 192
 # DPI (200 %). The screenshots of each run land in SHOTS_DIR/96-dpi and
 # SHOTS_DIR/192-dpi. The program runs from another folder than its own, with
@@ -9,13 +10,13 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
 shots=$(cd "$2" && pwd)
-source "$(dirname "$0")/fresh-prefix.sh" tvx-wine-ui
+source "$(dirname "$0")/fresh-prefix.sh" tvx-wine-ui "$build"
 # Xvfb has no window manager: Wine draws the window frames itself, so the
 # screenshots show captions as a user would see them.
 "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
 # The rig's MIDI driver with devices of its own, so the setup dialogs are
 # seen (and shot) with real names in their lists, a long one among them.
-cp "$build/winetvx.drv" "$WINEPREFIX/drive_c/windows/system32/"
+cp "$build/winetvx.drv" "$(system_dir_for "$build")/"
 "$wine64" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d tvx /f >/dev/null 2>&1
 devices='HKCU\Software\TallyvoxRig'
 for kind in In Out; do
@@ -29,10 +30,12 @@ cp "$build/TallyvoxLite.exe" "$build/TVXLite.chm" "$build/jfwapi.dll" "$build/nv
 # A device that fails to open is spoken before its box shows: through the
 # rig's silent "Say.Tools" server, as in the scenario runs, rather than
 # Wine's SAPI, which has no audio device here to speak to.
+# The class goes in the registry view of the program's kind.
 class='{5A17C0DE-7A11-4E5A-951D-536179546F6F}'
-"$wine64" reg add "HKCR\\CLSID\\$class\\InprocServer32" /ve /d "$("$wine64" winepath -w "$app/saytools.dll" 2>/dev/null | tr -d '\r')" /f >/dev/null 2>&1
-"$wine64" reg add "HKCR\\CLSID\\$class\\InprocServer32" /v ThreadingModel /d Apartment /f >/dev/null 2>&1
-"$wine64" reg add 'HKCR\Say.Tools\CLSID' /ve /d "$class" /f >/dev/null 2>&1
+view=$(registry_view_for "$build")
+"$wine64" reg add "HKCR\\CLSID\\$class\\InprocServer32" /ve /d "$("$wine64" winepath -w "$app/saytools.dll" 2>/dev/null | tr -d '\r')" /f "$view" >/dev/null 2>&1
+"$wine64" reg add "HKCR\\CLSID\\$class\\InprocServer32" /v ThreadingModel /d Apartment /f "$view" >/dev/null 2>&1
+"$wine64" reg add 'HKCR\Say.Tools\CLSID' /ve /d "$class" /f "$view" >/dev/null 2>&1
 printf '<names></names>\n' >"$work/cwd/TVX.xml"
 rm -rf "$shots"/*.png "$shots/96-dpi" "$shots/192-dpi"
 
@@ -42,7 +45,7 @@ for dpi in 96 192; do
   # Wine takes the resolution from LogPixels when its processes start.
   "$wine64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
   /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
-  /usr/lib/wine/wineserver -w
+  keep_server
   echo "--- at $dpi DPI"
   (cd "$work/cwd" && "$wine64" "$build/ui-check.exe" "Z:${app//\//\\}\\TallyvoxLite.exe" \
     "Z:${shots//\//\\}\\$dpi-dpi" 2>"$work/wine.log") || {

@@ -12,12 +12,17 @@ build=$3
 expected=${scenario%.tvx}.trace
 filler='^out "MCU" long F0 01 F7$'
 actual=$(mktemp)
-trap 'rm -f "$actual"' EXIT
+trap 'rm -f "$actual" "$actual.all"' EXIT
+# A runner that cannot run this build here (77: skipped, with its reason on
+# standard error) passes that on.
 if [ -n "$build" ]; then
-  "$run" "$scenario" "$build" >"$actual.all" || exit 1
+  "$run" "$scenario" "$build" >"$actual.all"
 else
-  "$run" "$scenario" >"$actual.all" || exit 1
+  "$run" "$scenario" >"$actual.all"
 fi
+status=$?
+[ "$status" -eq 77 ] && exit 77
+[ "$status" -eq 0 ] || exit 1
 grep -v -e "$filler" -e '^saytools ' "$actual.all" >"$actual"
 rm -f "$actual.all"
 grep -v -e "$filler" -e '^saytools ' "$expected" | diff -u - "$actual"
