@@ -5,7 +5,6 @@
 #include "app/speech_options.h"
 #include "app/surface_bridge.h"
 #include "win/com_apartment.h"
-#include "win/program_folder.h"
 
 namespace {
 
@@ -60,7 +59,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
   const ComApartment apartment;
   theBridge = new SurfaceBridge();
 
-  programFolder = ProgramFolder();
   InitCommonControls();
   if (!RegisterMainWindowClass(instance)) {
     MessageBoxA(nullptr, "Main window Registration Failed!", "Error!", MB_OK | MB_ICONWARNING);
