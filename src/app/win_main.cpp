@@ -79,8 +79,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
   theBridge->Announcing().ApplySpeechOptions(LoadSpeechOptions());
   theBridge->WatchDevicesFrom(window);
   theBridge->LoadPortSettings();
-  // Output before input on each path, so an input never forwards to an
-  // output that is not open yet. Failures are not reported here.
+  // In the order of device_watch.cpp: the DAW's two ports, then the
+  // surface's. A port that fails to open says so itself.
   theBridge->OpenStoredPorts();
 
   const int exitCode = RunMessageLoop();
