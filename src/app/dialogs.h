@@ -1,7 +1,7 @@
 // The About box and the two port setup dialogs, each run modally from the
 // main window's menu. Each is given the application object as the
-// parameter of DialogBoxParamA; the setup dialogs keep it as the dialog's
-// DWLP_USER value for the commands that follow.
+// parameter of DialogBoxParamA; the setup and speech options dialogs keep it
+// as the dialog's DWLP_USER value for the OK that follows.
 #pragma once
 
 #include <windows.h>
