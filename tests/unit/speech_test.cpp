@@ -19,6 +19,10 @@ class SpeechTest : public StandInTest {
   SpeechOutput speech;
 };
 
+// Tests that make a new world for each case, with a speech object of its
+// own in it; the fixture keeps none that a new world would strand.
+class SpeechCasesTest : public StandInTest {};
+
 standin::Readers With(bool jaws, bool windowEyes, bool nvda) {
   standin::Readers readers;
   readers.jaws = jaws;
@@ -29,7 +33,7 @@ standin::Readers With(bool jaws, bool windowEyes, bool nvda) {
 
 // Which route speaks, as the About box names it, for the readers that run
 // and the ways each can be reached. Every case is a run of its own.
-TEST_F(SpeechTest, ReadersAreTriedJawsWindowEyesNvdaThenTheNoReaderRoute) {
+TEST_F(SpeechCasesTest, ReadersAreTriedJawsWindowEyesNvdaThenTheNoReaderRoute) {
   struct Case {
     standin::Readers readers;
     bool jawsLibrary;  // jfwapi.dll is there
@@ -72,7 +76,7 @@ TEST_F(SpeechTest, ReadersAreTriedJawsWindowEyesNvdaThenTheNoReaderRoute) {
 // What each reader is asked for the same requests: an interrupting text, a
 // text of two pieces ("solo 3 lit" is brailled whole, once it is spoken
 // piece by piece), an empty text, and a script.
-TEST_F(SpeechTest, EachReaderGetsTheTextsTheInterruptFlagBrailleAndScripts) {
+TEST_F(SpeechCasesTest, EachReaderGetsTheTextsTheInterruptFlagBrailleAndScripts) {
   struct Case {
     standin::Readers readers;
     std::vector<std::string> trace;
