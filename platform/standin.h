@@ -238,6 +238,9 @@ void PressDialogButton(HWND dialog, int id);
 std::string WindowTitle(HWND window);
 std::vector<std::string> ListItems(HWND dialog, int list);
 int ListSelection(HWND dialog, int list);
+// The text of the dialog's control with this id (as the template gave it,
+// or as SetDlgItemTextA set it).
+std::string ControlText(HWND dialog, int id);
 // The control id of the window that has the keyboard focus; 0 when it is
 // not a control of a dialog, -1 when no window has it.
 int FocusedControlId();
@@ -293,13 +296,15 @@ std::vector<std::string> LibraryLoadRequests();
 int LoadedLibraryReferences(const std::string& name);
 
 // JAWS's automation object "FreedomSci.JawsApi": registered or not (the
-// default). Its SayString(text, flush) and RunScript(name) are traced as
-// `jaws-api say TEXT 0|1` and `jaws-api script TEXT`; StopSpeech does nothing
-// visible.
+// default). Its SayString(text, flush), RunScript(name), RunFunction(call)
+// and StopSpeech() are traced as `jaws-api say TEXT 0|1`, `jaws-api script
+// TEXT`, `jaws-api function TEXT` and `jaws-api stop`.
 void SetJawsApi(bool registered);
 // SAPI's automation voice "SAPI.SpVoice": registered or not (the default).
-// Its Speak(text, flags) is traced as `sapi speak TEXT FLAGS`; a voice made
-// while registered refuses every call once it is not.
+// Its Speak(text, flags) is traced as `sapi speak TEXT FLAGS`.
+// For both: an object made before its component stops being registered
+// refuses every call from then on (RPC_E_DISCONNECTED), even once the
+// component is registered again, as after a restart.
 void SetSapiVoice(bool registered);
 // Objects of each created and not yet released.
 int LiveJawsApiObjects();

@@ -474,27 +474,40 @@ static void CheckSetupDialog(HWND main, const struct SetupDialog* setup) {
 
 /* --- The About box ------------------------------------------------------------ */
 
-static void CheckAbout(HWND main) {
-  HWND about, ok;
-  char text[64] = "";
+/* The program's id of the About box's line that names the route speaking. */
+#define ABOUT_SPEECH_LINE 201
+
+static HWND OpenAbout(HWND main) {
+  HWND about;
   Foreground(main);
   AltTap('H');
   Tap('A');
   about = WaitForDialog(main, "About Tallyvox Lite");
   Check(about != NULL, "Alt+H, A opens \"About Tallyvox Lite\"");
+  return about;
+}
+
+static void CheckAbout(HWND main) {
+  HWND about, ok;
+  char text[64] = "";
+  about = OpenAbout(main);
   if (about == NULL) return;
   ok = GetDlgItem(about, IDOK);
   GetWindowTextA(ok, text, sizeof text);
   Check(ok != NULL && strcmp(text, "OK") == 0, "the About box has the button OK with id 1");
   Check(WaitForFocus(about, ok), "the focus starts on OK");
+  GetDlgItemTextA(about, ABOUT_SPEECH_LINE, text, sizeof text);
+  Check(strncmp(text, "Speech: ", 8) == 0 && text[8] != 0, "the About box names the route speaking (\"%s\")", text);
   Screenshot(about, "about.png");
   Foreground(about);
   Tap(VK_ESCAPE);
-  Sleep(500);
-  Check(IsWindow(about) && IsWindowVisible(about), "Escape leaves the About box open");
+  Check(WaitFor(WindowGone, about, 5000), "Escape closes the About box");
+  about = OpenAbout(main);
+  if (about == NULL) return;
   PostMessageA(about, WM_SYSCOMMAND, SC_CLOSE, 0);
-  Sleep(500);
-  Check(IsWindow(about) && IsWindowVisible(about), "the close box leaves the About box open");
+  Check(WaitFor(WindowGone, about, 5000), "the close box closes the About box");
+  about = OpenAbout(main);
+  if (about == NULL) return;
   Foreground(about);
   Tap(VK_RETURN);
   Check(WaitFor(WindowGone, about, 5000), "Enter on OK closes the About box");

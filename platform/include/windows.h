@@ -86,6 +86,7 @@ typedef HKEY* PHKEY;
 #define ERROR_CANNOT_FIND_WND_CLASS 1407L
 #define ERROR_CLASS_ALREADY_EXISTS 1410L
 #define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
+#define ERROR_INVALID_INDEX 1413L
 
 // kernel32
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
@@ -326,6 +327,13 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
 BOOL EndDialog(HWND dialog, INT_PTR result);
 // The control of the dialog with this id, or null.
 HWND GetDlgItem(HWND dialog, int id);
+// The text of the dialog's control with this id.
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
+// A dialog's own value beside its procedure (only DWLP_USER): the value
+// that was there is returned, 0 at first.
+#define DWLP_USER static_cast<int>(sizeof(LRESULT) + sizeof(DLGPROC))
+LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
+LONG_PTR GetWindowLongPtrA(HWND window, int index);
 // A check box's state, BST_CHECKED or BST_UNCHECKED (BM_SETCHECK, BM_GETCHECK).
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
@@ -374,6 +382,7 @@ typedef DWORD LCID;
 #define DISP_E_UNKNOWNNAME static_cast<HRESULT>(0x80020006u)
 #define DISP_E_NONAMEDARGS static_cast<HRESULT>(0x80020007u)
 #define DISP_E_BADPARAMCOUNT static_cast<HRESULT>(0x8002000Eu)
+#define RPC_E_DISCONNECTED static_cast<HRESULT>(0x80010108u)
 // A Win32 error code as an HRESULT (facility 7).
 inline HRESULT HRESULT_FROM_WIN32(unsigned long code) {
   return static_cast<HRESULT>(code) <= 0 ? static_cast<HRESULT>(code)

@@ -45,8 +45,10 @@ using AutomationCall = HRESULT (*)(DISPID id, const VARIANT* arguments);
 class AutomationObject final : public ComObject<IDispatch> {
  public:
   template <std::size_t Count>
-  AutomationObject(const AutomationMember (&memberTable)[Count], AutomationCall handler, std::atomic<int>& liveCount)
-      : members(memberTable), memberCount(Count), call(handler), live(liveCount) {
+  AutomationObject(const AutomationMember (&memberTable)[Count], AutomationCall handler, std::atomic<int>& liveCount,
+                   const std::atomic<int>& classGeneration)
+      : members(memberTable), memberCount(Count), call(handler), live(liveCount), generation(classGeneration),
+        born(classGeneration.load()) {
     ++live;
   }
 
@@ -82,6 +84,9 @@ class AutomationObject final : public ComObject<IDispatch> {
     VARIANT arguments[4];
     for (UINT i = 0; i < parameters->cArgs && i < 4; ++i) arguments[i] = parameters->rgvarg[parameters->cArgs - 1 - i];
     standin::detail::ReaderCallDelay();
+    // Its component went away since the object was made (closed, or
+    // restarted): the object's server is gone, as COM reports it.
+    if (generation.load() != born) return RPC_E_DISCONNECTED;
     const HRESULT outcome = call(id, arguments);
     if (result != nullptr) VariantInit(result);
     return outcome;
@@ -108,6 +113,8 @@ class AutomationObject final : public ComObject<IDispatch> {
   std::size_t memberCount;
   AutomationCall call;
   std::atomic<int>& live;
+  const std::atomic<int>& generation;
+  int born;
 };
 
 // An outside component's class as ole32 finds it: registered under its
@@ -119,7 +126,11 @@ class AutomationClass {
                   AutomationCall handler)
       : progId(programId), classId(id), members(memberTable), call(handler) {}
 
-  void SetRegistered(bool isRegistered) { registered.store(isRegistered); }
+  // Objects made before the component goes away refuse every call from
+  // then on, even once it is back.
+  void SetRegistered(bool isRegistered) {
+    if (registered.exchange(isRegistered) && !isRegistered) ++generation;
+  }
   bool Registered() const { return registered.load(); }
   int LiveObjects() const { return live.load(); }
 
@@ -132,7 +143,7 @@ class AutomationClass {
   // A new object handed out as iid.
   HRESULT Create(REFCLSID wanted, REFIID iid, void** object) {
     if (wanted != classId || !Registered()) return REGDB_E_CLASSNOTREG;
-    AutomationObject* created = new AutomationObject(members, call, live);
+    AutomationObject* created = new AutomationObject(members, call, live, generation);
     const HRESULT result = created->QueryInterface(iid, object);
     created->Release();
     return result;
@@ -145,4 +156,5 @@ class AutomationClass {
   AutomationCall call;
   std::atomic<bool> registered{false};
   std::atomic<int> live{0};
+  std::atomic<int> generation{0};
 };

@@ -1,6 +1,6 @@
 // JAWS's automation object "FreedomSci.JawsApi", an outside component:
-// SayString(text, flush), RunScript(name) and StopSpeech(). What it speaks
-// and runs goes to the trace.
+// SayString(text, flush), RunScript(name), RunFunction(call) and
+// StopSpeech(). Each call goes to the trace.
 #include <oleauto.h>
 
 #include <string>
@@ -13,9 +13,11 @@ namespace {
 
 const CLSID kJawsApiClass = {0xCCE5B1E5, 0xB2ED, 0x45D5, {0xB0, 0x9F, 0x8E, 0xC5, 0x4B, 0x75, 0xAB, 0xF4}};
 
-enum Member : DISPID { kSayString = 1, kRunScript, kStopSpeech };
-constexpr AutomationMember kMembers[] = {{"SayString", kSayString, 2}, {"RunScript", kRunScript, 1},
-                                         {"StopSpeech", kStopSpeech, 0}};
+enum Member : DISPID { kSayString = 1, kRunScript, kStopSpeech, kRunFunction };
+constexpr AutomationMember kMembers[] = {{"SayString", kSayString, 2},
+                                         {"RunScript", kRunScript, 1},
+                                         {"StopSpeech", kStopSpeech, 0},
+                                         {"RunFunction", kRunFunction, 1}};
 
 // A VARIANT_BOOL is VARIANT_TRUE or VARIANT_FALSE; a C TRUE (1) is neither,
 // and a program passing one has a fault worth finding.
@@ -26,11 +28,14 @@ int Flush(const VARIANT& flush) {
 }
 
 HRESULT Call(DISPID id, const VARIANT* arguments) {
-  if (id == kStopSpeech) return S_OK;
+  if (id == kStopSpeech) {
+    standin::Trace("jaws-api stop");
+    return S_OK;
+  }
   if (arguments[0].vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
   const std::string text = standin::QuoteWide(BstrText(arguments[0].bstrVal));
-  if (id == kRunScript) {
-    standin::Trace("jaws-api script " + text);
+  if (id == kRunScript || id == kRunFunction) {
+    standin::Trace((id == kRunScript ? "jaws-api script " : "jaws-api function ") + text);
     return S_OK;
   }
   const int flush = Flush(arguments[1]);
@@ -39,7 +44,7 @@ HRESULT Call(DISPID id, const VARIANT* arguments) {
   return S_OK;
 }
 
-AutomationClass<3> jawsApi("FreedomSci.JawsApi", kJawsApiClass, kMembers, Call);
+AutomationClass<4> jawsApi("FreedomSci.JawsApi", kJawsApiClass, kMembers, Call);
 
 }  // namespace
 

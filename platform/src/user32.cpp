@@ -44,6 +44,7 @@ struct StandInWindow {
   std::vector<std::string> items;  // a list box's items and selected item
   int selection = LB_ERR;
   UINT check = BST_UNCHECKED;  // a check box's
+  LONG_PTR user = 0;           // a dialog's DWLP_USER
 };
 
 struct StandInGdiObject {};
@@ -555,6 +556,12 @@ std::vector<std::string> ListItems(HWND dialog, int list) {
   return box != nullptr ? box->items : std::vector<std::string>();
 }
 
+std::string ControlText(HWND dialog, int id) {
+  std::lock_guard<std::mutex> lock(userMutex);
+  HWND control = ControlLocked(dialog, id);
+  return control != nullptr ? control->title : std::string();
+}
+
 int ListSelection(HWND dialog, int list) {
   std::lock_guard<std::mutex> lock(userMutex);
   HWND box = ListLocked(dialog, list);
@@ -874,6 +881,34 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
 HWND GetDlgItem(HWND dialog, int id) {
   std::lock_guard<std::mutex> lock(userMutex);
   return ControlLocked(dialog, id);
+}
+
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
+  std::lock_guard<std::mutex> lock(userMutex);
+  HWND control = ControlLocked(dialog, id);
+  if (control == nullptr) return FALSE;
+  control->title = text != nullptr ? text : "";
+  return TRUE;
+}
+
+LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
+  std::lock_guard<std::mutex> lock(userMutex);
+  if (window == nullptr || !window->alive || window->className != kDialogClass || index != DWLP_USER) {
+    SetLastError(ERROR_INVALID_INDEX);
+    return 0;
+  }
+  const LONG_PTR previous = window->user;
+  window->user = value;
+  return previous;
+}
+
+LONG_PTR GetWindowLongPtrA(HWND window, int index) {
+  std::lock_guard<std::mutex> lock(userMutex);
+  if (window == nullptr || !window->alive || window->className != kDialogClass || index != DWLP_USER) {
+    SetLastError(ERROR_INVALID_INDEX);
+    return 0;
+  }
+  return window->user;
 }
 
 BOOL CheckDlgButton(HWND dialog, int id, UINT check) {

@@ -46,6 +46,10 @@ constexpr PortSetting kSettings[kPortCount] = {
 
 // Each path's input before its output, as closing a path goes.
 constexpr PortId kCloseOrder[kPortCount] = {PortId::SurfaceIn, PortId::DawOut, PortId::DawIn, PortId::SurfaceOut};
+// The DAW's two ports, then the surface's: "DAW MIDI Out", "DAW MIDI In",
+// "Mackie MIDI Out", "Mackie MIDI In". So the DAW's input opens before the
+// surface's output it forwards to; what arrives in between is not sent on,
+// as when that output is not chosen at all.
 constexpr PortId kOpenOrder[kPortCount] = {PortId::DawOut, PortId::DawIn, PortId::SurfaceOut, PortId::SurfaceIn};
 
 const PortSetting& SettingOf(PortId port) { return kSettings[static_cast<std::size_t>(port)]; }
@@ -72,10 +76,10 @@ void SurfaceBridge::OpenStoredPorts() {
   for (PortId port : kOpenOrder) OpenStoredPort(port);
 }
 
-// As start-up always did, with one difference: when a name is stored and
-// the stored number now belongs to another device, the port opens the
+// Opens the port on its stored device. When a name is stored beside the
+// number and the number now belongs to another device, the port opens the
 // device of that name (and stores its new number) or, with none there,
-// nothing, and waits for it. Nothing new is said.
+// stays closed and waits for it, without a word.
 void SurfaceBridge::OpenStoredPort(PortId port) {
   const PortSetting& setting = SettingOf(port);
   PortWatch& watched = watch[static_cast<std::size_t>(port)];
@@ -85,8 +89,8 @@ void SurfaceBridge::OpenStoredPort(PortId port) {
   const std::vector<std::string> names = setting.input ? InputDeviceNames() : OutputDeviceNames();
   const int found = FindStoredDevice(names, watched.stored, watched.device);
   if (found < 0) {
-    // A number past the devices listed fails as it always did, and says so
-    // as it always did; one that another device has now is left alone.
+    // A number past the devices listed is still tried, so its failure is
+    // spoken; a number that another device has now is left alone.
     if (watched.stored >= names.size()) ports.OpenPort(port, watched.stored, true);
     watched.waiting = !watched.device.empty();
     return;

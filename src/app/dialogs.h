@@ -1,11 +1,15 @@
 // The About box and the two port setup dialogs, each run modally from the
-// main window's menu.
+// main window's menu. Each is given the application object as the
+// parameter of DialogBoxParamA; the setup and speech options dialogs keep it
+// as the dialog's DWLP_USER value for the OK that follows.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
+
+class SurfaceBridge;
 
 INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -22,6 +26,11 @@ void FillOutputList(HWND dialog, int list, std::uint8_t stored, const std::strin
 
 // Gives the keyboard focus to one control of the dialog.
 void FocusControl(HWND dialog, HWND control);
+
+// WM_INITDIALOG: keeps the application object the dialog was given.
+SurfaceBridge& KeepBridge(HWND dialog, LPARAM parameter);
+// The application object the dialog keeps.
+SurfaceBridge& KeptBridge(HWND dialog);
 
 // WM_COMMAND of a dialog whose buttons are OK and Cancel: OK carries out
 // ok, which ends the dialog; Cancel (Escape, the close box) ends it as it

@@ -2,10 +2,13 @@
 #include <dbt.h>
 #include <shellapi.h>
 
+#include <string>
+
 #include "app/dialogs.h"
 #include "app/resources/resource.h"
 #include "app/speech_options.h"
 #include "app/surface_bridge.h"
+#include "win/program_folder.h"
 
 namespace {
 
@@ -18,17 +21,14 @@ void ExitProgram(HWND window) {
   PostMessageA(window, WM_CLOSE, 0, 0);
 }
 
+// Each dialog is given the application object. After File/Exit it is gone
+// while the window waits for its WM_CLOSE; a command still queued then has
+// nothing to show or set up.
 void RunDialog(HWND window, int dialog, DLGPROC procedure, const char* failure) {
-  const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(dialog),
-                                         window, procedure, 0);
-  if (result == -1) MessageBoxA(window, failure, "Error!", MB_OK | MB_ICONINFORMATION);
-}
-
-// After File/Exit the application object is gone while the window waits for
-// its WM_CLOSE; a setup command still queued then has no ports to set up.
-void RunSetupDialog(HWND window, int dialog, DLGPROC procedure, const char* failure) {
   if (theBridge == nullptr) return;
-  RunDialog(window, dialog, procedure, failure);
+  const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(dialog), window, procedure,
+                                         reinterpret_cast<LPARAM>(theBridge));
+  if (result == -1) MessageBoxA(window, failure, "Error!", MB_OK | MB_ICONINFORMATION);
 }
 
 // Looked up in the program's own folder, whatever the current directory is.
@@ -41,7 +41,8 @@ void OpenHelp() {
   request.lpVerb = "open";
   request.lpFile = kHelpFile;
   request.lpParameters = nullptr;
-  request.lpDirectory = programFolder.c_str();
+  const std::string folder = ProgramFolder();
+  request.lpDirectory = folder.c_str();
   request.nShow = SW_SHOWNORMAL;
   ShellExecuteExA(&request);
 }
@@ -52,13 +53,13 @@ void OnCommand(HWND window, WORD command) {
       ExitProgram(window);
       return;
     case IDM_OPTIONS_DAW_SETUP:
-      RunSetupDialog(window, IDD_DAW_SETUP, DawSetupProc, "DAW setup dialog failed!");
+      RunDialog(window, IDD_DAW_SETUP, DawSetupProc, "DAW setup dialog failed!");
       return;
     case IDM_OPTIONS_BUTTON_SETUP:
-      RunSetupDialog(window, IDD_BUTTON_SETUP, ButtonSetupProc, "Button setup dialog failed!");
+      RunDialog(window, IDD_BUTTON_SETUP, ButtonSetupProc, "Button setup dialog failed!");
       return;
     case IDM_OPTIONS_SPEECH:
-      RunSetupDialog(window, IDD_SPEECH_OPTIONS, SpeechOptionsProc, "Speech options dialog failed!");
+      RunDialog(window, IDD_SPEECH_OPTIONS, SpeechOptionsProc, "Speech options dialog failed!");
       return;
     case IDM_HELP_TOPICS:
       OpenHelp();

@@ -129,7 +129,7 @@ void OpenChosenDevice(SurfaceBridge& bridge, HWND dialog, int list, int item, Po
 // output that is not open yet. A device change meanwhile (a box takes sent
 // messages) waits until the choice is applied.
 void ApplyChoice(const PortPath& path, HWND dialog) {
-  SurfaceBridge& bridge = *theBridge;
+  SurfaceBridge& bridge = KeptBridge(dialog);
   bridge.DeferDeviceChanges();
   (bridge.Ports().*path.closePath)();
   const int output = SelectedItem(dialog, path.outputList);
@@ -140,18 +140,18 @@ void ApplyChoice(const PortPath& path, HWND dialog) {
   EndDialog(dialog, IDOK);
 }
 
-INT_PTR InitPortSetup(const PortPath& path, HWND dialog) {
-  const PortSettings& stored = theBridge->LoadPortSettings();
+INT_PTR InitPortSetup(const PortPath& path, HWND dialog, SurfaceBridge& bridge) {
+  const PortSettings& stored = bridge.LoadPortSettings();
   FillInputList(dialog, path.inputList, (stored.*path.storedInput)(), ReadPortDeviceName(path.inputSetting));
   FillOutputList(dialog, path.outputList, (stored.*path.storedOutput)(), ReadPortDeviceName(path.outputSetting));
   FocusControl(dialog, GetDlgItem(dialog, path.inputList));
   return TRUE;
 }
 
-INT_PTR PortSetupProc(const PortPath& path, HWND dialog, UINT message, WPARAM wParam) {
+INT_PTR PortSetupProc(const PortPath& path, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      return InitPortSetup(path, dialog);
+      return InitPortSetup(path, dialog, KeepBridge(dialog, lParam));
     case WM_COMMAND:
       return OnOkOrCancel(dialog, LOWORD(wParam), [&] { ApplyChoice(path, dialog); });
     default:
@@ -174,12 +174,19 @@ void FocusControl(HWND dialog, HWND control) {
   SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
 }
 
+SurfaceBridge& KeepBridge(HWND dialog, LPARAM parameter) {
+  SetWindowLongPtrA(dialog, DWLP_USER, parameter);
+  return *reinterpret_cast<SurfaceBridge*>(parameter);
+}
+
+SurfaceBridge& KeptBridge(HWND dialog) {
+  return *reinterpret_cast<SurfaceBridge*>(GetWindowLongPtrA(dialog, DWLP_USER));
+}
+
 INT_PTR CALLBACK DawSetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  (void)lParam;
-  return PortSetupProc(kDawToSurface, dialog, message, wParam);
+  return PortSetupProc(kDawToSurface, dialog, message, wParam, lParam);
 }
 
 INT_PTR CALLBACK ButtonSetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  (void)lParam;
-  return PortSetupProc(kSurfaceToDaw, dialog, message, wParam);
+  return PortSetupProc(kSurfaceToDaw, dialog, message, wParam, lParam);
 }

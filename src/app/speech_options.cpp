@@ -42,7 +42,7 @@ SpeechOptions ChosenOptions(HWND dialog) {
 // What was stored is what is used from now on.
 void ApplyChosenOptions(HWND dialog) {
   StoreSpeechOptions(ChosenOptions(dialog));
-  if (theBridge != nullptr) theBridge->Announcing().ApplySpeechOptions(LoadSpeechOptions());
+  KeptBridge(dialog).Announcing().ApplySpeechOptions(LoadSpeechOptions());
   EndDialog(dialog, IDOK);
 }
 
@@ -72,9 +72,9 @@ void StoreSpeechOptions(const SpeechOptions& options) {
 }
 
 INT_PTR CALLBACK SpeechOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  (void)lParam;
   switch (message) {
     case WM_INITDIALOG:
+      KeepBridge(dialog, lParam);
       ShowOptions(dialog, LoadSpeechOptions());
       // TRUE: the focus goes to the first check box.
       return TRUE;

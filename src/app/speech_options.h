@@ -1,7 +1,8 @@
 // The two speech options, kept per user in the registry as REG_DWORD 0 or 1
 // under SOFTWARE\Velbrook\Tallyvox\Options, and the dialog that sets them.
-// Both off (the default, and what a missing value reads as) speaks exactly
-// as the program always has.
+// Both off is the default, and what a missing value reads as: every LED and
+// assignment-display message the DAW sends is spoken, repeats included, and
+// the DAW's new text for a strip in use is not.
 #pragma once
 
 #include <windows.h>

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 SurfaceBridge* theBridge = nullptr;
-std::string programFolder;
 
 SurfaceBridge::SurfaceBridge() {
   // Relative to the current directory, not to the program's folder.

@@ -72,13 +72,14 @@ class SurfaceBridge {
   // opened or closed under it; resuming looks at what came meanwhile.
   void DeferDeviceChanges();
   void ResumeDeviceChanges();
-  const PortWatch& Watch(PortId port) const { return watch[static_cast<std::size_t>(port)]; }
 
-  // The parts, for the window's commands, the dialogs and start-up.
+  // The parts that start-up and the dialogs use: the announcer takes the
+  // speech options, the setup dialogs open and close the ports.
   Announcer& Announcing() { return announcer; }
   MidiPorts& Ports() { return ports; }
-  const CustomNameTable& Names() const { return customNames; }
-  const SurfaceMirrors& Mirrors() const { return mirrors; }
+  // The name of the route that speaks now, for the About box; on the
+  // user-interface thread, which waits while the speech thread looks.
+  std::string SpeakingRoute() const { return speech.SpeakingRoute(); }
 
  private:
   void LookAgain();
@@ -112,9 +113,5 @@ extern SurfaceBridge* theBridge;
 // Destroys the application object, which closes all four ports, and clears
 // theBridge. Nothing when it is already gone.
 void DestroyBridge();
-
-// The folder of the program's own file, ending in a backslash (empty when
-// the system gives none), read once at start.
-extern std::string programFolder;
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

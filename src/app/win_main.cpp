@@ -5,7 +5,6 @@
 #include "app/speech_options.h"
 #include "app/surface_bridge.h"
 #include "win/com_apartment.h"
-#include "win/program_folder.h"
 
 namespace {
 
@@ -60,7 +59,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
   const ComApartment apartment;
   theBridge = new SurfaceBridge();
 
-  programFolder = ProgramFolder();
   InitCommonControls();
   if (!RegisterMainWindowClass(instance)) {
     MessageBoxA(nullptr, "Main window Registration Failed!", "Error!", MB_OK | MB_ICONWARNING);
@@ -81,8 +79,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
   theBridge->Announcing().ApplySpeechOptions(LoadSpeechOptions());
   theBridge->WatchDevicesFrom(window);
   theBridge->LoadPortSettings();
-  // Output before input on each path, so an input never forwards to an
-  // output that is not open yet. Failures are not reported here.
+  // In the order of device_watch.cpp: the DAW's two ports, then the
+  // surface's. A port that fails to open says so itself.
   theBridge->OpenStoredPorts();
 
   const int exitCode = RunMessageLoop();

@@ -77,9 +77,7 @@ std::int32_t ReadDecimal(const WCHAR* text, std::size_t length) {
 class CustomNamesLoader {
  public:
   CustomNamesLoader(CustomNameTable& names, const SpeechOutput& speaker)
-      : table(names), speech(speaker), tail(&names.assignLabels) {
-    while (*tail != nullptr) tail = &(*tail)->next;
-  }
+      : table(names), speech(speaker) {}
 
   bool Load(const char* path) {
     HRESULT result = SHCreateStreamOnFileA(path, STGM_READ, stream.Put());
@@ -184,24 +182,15 @@ class CustomNamesLoader {
       case Mark::ButtonId: {
         // A number outside the table names no button.
         const std::int32_t note = ReadDecimal(value.chars, value.length);
-        if (note >= 0 && static_cast<std::size_t>(note) < kButtonLabelCount) {
-          table.buttonLabels[static_cast<std::size_t>(note)] = pendingLabel;
-        }
+        if (note >= 0) table.SetButtonLabel(static_cast<std::size_t>(note), pendingLabel);
         break;
       }
       case Mark::ButtonLabel: pendingLabel = Narrow(value); break;
       case Mark::AssignId: pendingCode = ReadDecimal(value.chars, value.length); break;
-      case Mark::AssignLabel: Append(pendingCode, Narrow(value)); break;
+      case Mark::AssignLabel: table.AddAssignLabel(pendingCode, Narrow(value)); break;
       case Mark::None: break;
     }
     return true;
-  }
-
-  void Append(std::int32_t code, std::string label) {
-    *tail = std::make_unique<AssignLabelNode>();
-    (*tail)->code = code;
-    (*tail)->label = std::move(label);
-    tail = &(*tail)->next;
   }
 
   bool SpeakValue(const char* lead) {
@@ -245,7 +234,6 @@ class CustomNamesLoader {
 
   CustomNameTable& table;
   const SpeechOutput& speech;
-  std::unique_ptr<AssignLabelNode>* tail;
   // Declared before the reader, so the reader is released first.
   ComRef<IStream> stream;
   ComRef<IXmlReader> reader;
@@ -259,6 +247,17 @@ class CustomNamesLoader {
 bool LoadCustomNames(const char* path, CustomNameTable& table, const SpeechOutput& speech) {
   CustomNamesLoader loader(table, speech);
   return loader.Load(path);
+}
+
+void CustomNameTable::SetButtonLabel(std::size_t note, std::string label) {
+  if (note < kButtonLabelCount) buttonLabels[note] = std::move(label);
+}
+
+void CustomNameTable::AddAssignLabel(std::int32_t code, std::string label) {
+  *assignTail = std::make_unique<AssignLabelNode>();
+  (*assignTail)->code = code;
+  (*assignTail)->label = std::move(label);
+  assignTail = &(*assignTail)->next;
 }
 
 const std::string& CustomNameTable::FindAssignLabel(int key) const {

@@ -45,8 +45,18 @@ class CustomNameTable {
   // labels for one key the last in the file wins.
   const std::string& FindAssignLabel(int key) const;
 
+  // What the loader stores: a note's label (a note past the last has none),
+  // and one more assignment label after those stored before.
+  void SetButtonLabel(std::size_t note, std::string label);
+  void AddAssignLabel(std::int32_t code, std::string label);
+
+ private:
+  // Tests list the table's contents through a helper of their own.
+  friend struct CustomNameTableContents;
+
   std::array<std::string, kButtonLabelCount> buttonLabels;
   std::unique_ptr<AssignLabelNode> assignLabels;
+  std::unique_ptr<AssignLabelNode>* assignTail = &assignLabels;
 };
 
 // Reads the custom names file into table. The comments, CDATA sections and

@@ -2,7 +2,10 @@
 
 #include <objbase.h>
 
-#include "win/com_ref.h"
+#include <array>
+#include <atomic>
+#include <cstddef>
+
 #include "win/wide_text.h"
 
 namespace {
@@ -15,14 +18,7 @@ bool LookUpClass(const char* progId, CLSID* classId) {
   return SUCCEEDED(CLSIDFromProgID(ToWide(progId).c_str(), classId));
 }
 
-}  // namespace
-
-bool AutomationClassRegistered(const char* progId) {
-  CLSID classId = {};
-  return LookUpClass(progId, &classId);
-}
-
-IDispatch* CreateAutomationObject(const char* progId) {
+IDispatch* CreateObject(const char* progId) {
   CLSID classId = {};
   if (!LookUpClass(progId, &classId)) return nullptr;
   IDispatch* object = nullptr;
@@ -32,38 +28,105 @@ IDispatch* CreateAutomationObject(const char* progId) {
   return object;
 }
 
-bool CallWithText(IDispatch* object, const char* method, const std::string& text, const VARIANT* option) {
+// A kept object is not let go as its thread ends: that would run under the
+// system loader's lock, where SAPI waiting for its own audio thread would
+// hang. It stays for the whole run, held here where the program can still
+// reach it. A thread keeps at most one object of each class, and a speech
+// thread ends only with its SpeechOutput.
+constexpr std::size_t kMostKeptObjects = 64;
+std::array<std::atomic<IDispatch*>, kMostKeptObjects> keptObjects{};
+
+void Keep(IDispatch* made) {
+  for (std::atomic<IDispatch*>& slot : keptObjects) {
+    IDispatch* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, made)) return;
+  }
+}
+
+void StopKeeping(IDispatch* gone) {
+  for (std::atomic<IDispatch*>& slot : keptObjects) {
+    IDispatch* expected = gone;
+    if (slot.compare_exchange_strong(expected, nullptr)) return;
+  }
+}
+
+}  // namespace
+
+bool AutomationClassRegistered(const char* progId) {
+  CLSID classId = {};
+  return LookUpClass(progId, &classId);
+}
+
+TextArgument::TextArgument(const std::string& text) {
+  VariantInit(&variant);
+  const WideText wide = ToWide(text);
+  variant.vt = VT_BSTR;
+  variant.bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+}
+
+TextArgument::~TextArgument() { SysFreeString(variant.bstrVal); }
+
+CallOutcome CallMethod(IDispatch* object, const char* method, const VARIANT* arguments, unsigned count) {
+  CallOutcome outcome;
   WideText wideMethod = ToWide(method);
   LPOLESTR name = &wideMethod[0];
-  DISPID id = 0;
-  if (FAILED(object->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id))) return false;
+  outcome.result = object->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &outcome.id);
+  if (FAILED(outcome.result)) return outcome;
+  outcome.named = true;
 
-  const WideText wideText = ToWide(text);
-  BSTR bstr = SysAllocStringLen(wideText.data(), static_cast<UINT>(wideText.size()));
-  if (bstr == nullptr) return false;
-  // IDispatch takes its arguments last first.
-  VARIANT arguments[2];
-  VariantInit(&arguments[0]);
-  VariantInit(&arguments[1]);
-  const UINT count = option != nullptr ? 2 : 1;
-  if (option != nullptr) arguments[0] = *option;
-  arguments[count - 1].vt = VT_BSTR;
-  arguments[count - 1].bstrVal = bstr;
-
+  // IDispatch takes its arguments last first; a shallow copy, the caller
+  // keeps owning what they hold.
+  constexpr unsigned kMostArguments = 2;
+  if (count > kMostArguments) {
+    outcome.result = DISP_E_BADPARAMCOUNT;
+    return outcome;
+  }
+  VARIANT reversed[kMostArguments];
+  for (unsigned i = 0; i < count; ++i) reversed[i] = arguments[count - 1 - i];
   DISPPARAMS parameters = {};
-  parameters.rgvarg = arguments;
+  parameters.rgvarg = count != 0 ? reversed : nullptr;
   parameters.cArgs = count;
   VARIANT result;
   VariantInit(&result);
-  const HRESULT hr =
-      object->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_METHOD, &parameters, &result, nullptr, nullptr);
+  outcome.result =
+      object->Invoke(outcome.id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_METHOD, &parameters, &result, nullptr, nullptr);
   VariantClear(&result);
-  SysFreeString(bstr);
-  return SUCCEEDED(hr);
+  return outcome;
 }
 
-bool CallOnce(const char* progId, const char* method, const std::string& text, const VARIANT* option) {
-  ComRef<IDispatch> object;
-  *object.Put() = CreateAutomationObject(progId);
-  return object.Get() != nullptr && CallWithText(object.Get(), method, text, option);
+IDispatch* KeptObject::Get() {
+  if (object == nullptr) {
+    object = CreateObject(programId);
+    if (object != nullptr) Keep(object);
+  }
+  return object;
+}
+
+// An object kept from an earlier call may have lost its server (the
+// reader was restarted meanwhile): a new object gets the call once more.
+bool KeptObject::Call(const char* method, const VARIANT* arguments, unsigned count) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const bool keptFromBefore = object != nullptr;
+    IDispatch* current = Get();
+    if (current == nullptr) return false;
+    if (CallMethod(current, method, arguments, count).Succeeded()) return true;
+    Forget();
+    if (!keptFromBefore) return false;
+  }
+  return false;
+}
+
+bool KeptObject::CallWithText(const char* method, const std::string& text, const VARIANT* option) {
+  const TextArgument argument(text);
+  VARIANT arguments[2];
+  arguments[0] = argument.Get();
+  VariantInit(&arguments[1]);
+  if (option != nullptr) arguments[1] = *option;
+  return Call(method, arguments, option != nullptr ? 2 : 1);
+}
+
+void KeptObject::Forget() {
+  StopKeeping(object);
+  object->Release();
+  object = nullptr;
 }

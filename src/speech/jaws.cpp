@@ -25,7 +25,13 @@ void FindCalls(ExportFinder& find, Api& api) {
 }
 
 constexpr const char* kFiles[] = {"jfwapi.dll"};
-ReaderLibrary<Api> library(kFiles, FindCalls);
+thread_local ReaderLibrary<Api> library(kFiles, FindCalls);
+
+// The speech thread's automation object: made on first use and made anew
+// only after a call on it failed (JAWS restarted meanwhile).
+thread_local IDispatch* automation = nullptr;
+
+KeptObject Automation() { return KeptObject(automation, kProgId); }
 
 bool WindowShown() {
   for (const char* windowClass : kWindowClasses) {
@@ -48,24 +54,43 @@ void Say(const std::string& text, bool interrupt) {
   VariantInit(&flush);
   flush.vt = VT_BOOL;
   flush.boolVal = interrupt ? VARIANT_TRUE : VARIANT_FALSE;
-  CallOnce(kProgId, "SayString", text, &flush);
+  Automation().CallWithText("SayString", text, &flush);
 }
 
-// A single space spoken with interrupt cuts off what JAWS is saying.
-void Cancel() { Say(" ", true); }
+// The library has no stop call: a single space spoken with interrupt cuts
+// off what JAWS is saying.
+void Cancel() {
+  if (const Api* api = library.Calls()) {
+    api->sayString(" ", TRUE);
+    return;
+  }
+  Automation().Call("StopSpeech", nullptr, 0);
+}
 
 void RunScript(const std::string& name) {
   if (const Api* api = library.Calls()) {
     api->runScript(name.c_str());
     return;
   }
-  CallOnce(kProgId, "RunScript", name, nullptr);
+  Automation().CallWithText("RunScript", name, nullptr);
 }
+
+void Braille(const std::string& text) { Automation().CallWithText("RunFunction", jaws::BrailleCall(text), nullptr); }
 
 }  // namespace
 
 namespace jaws {
 
-const ReaderDriver kDriver = {IsRunning, Say, nullptr, Cancel, RunScript};
+const ReaderDriver kDriver = {"JAWS", IsRunning, Say, Braille, Cancel, RunScript};
+
+std::string BrailleCall(const std::string& text) {
+  std::string call = "BrailleString(\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') call += '\\';
+    call += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+  }
+  call += "\")";
+  return call;
+}
 
 }  // namespace jaws

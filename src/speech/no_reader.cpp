@@ -1,5 +1,6 @@
 #include "speech/no_reader.h"
 
+#include "speech/automation.h"
 #include "speech/sapi.h"
 #include "speech/speech_server.h"
 
@@ -11,7 +12,7 @@ bool IsRunning() { return true; }
 // SAPI's own voice speaks, with its interrupt. Only when neither can does the
 // server's failure box appear.
 void Say(const std::string& text, bool interrupt) {
-  if (!SpeechServerRegistered() && sapi::Say(text, interrupt)) return;
+  if (!AutomationClassRegistered(kSpeechServerProgId) && sapi::Say(text, interrupt)) return;
   SayThroughServer(text, "SAPISay");
 }
 
@@ -19,6 +20,6 @@ void Say(const std::string& text, bool interrupt) {
 
 namespace no_reader {
 
-const ReaderDriver kDriver = {IsRunning, Say, nullptr, nullptr, nullptr};
+const ReaderDriver kDriver = {"SAPI", IsRunning, Say, nullptr, nullptr, nullptr};
 
 }  // namespace no_reader

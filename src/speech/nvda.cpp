@@ -26,7 +26,7 @@ void FindCalls(ExportFinder& find, Client& client) {
 // older ones, and what users already have beside the program, use the name
 // with 32.
 constexpr const char* kFiles[] = {"nvdaControllerClient32.dll", "nvdaControllerClient.dll"};
-ReaderLibrary<Client> library(kFiles, FindCalls);
+thread_local ReaderLibrary<Client> library(kFiles, FindCalls);
 
 bool IsRunning() {
   const Client* client = library.Calls();
@@ -52,6 +52,6 @@ void Braille(const std::string& text) {
 
 namespace nvda {
 
-const ReaderDriver kDriver = {IsRunning, Say, Braille, Cancel, nullptr};
+const ReaderDriver kDriver = {"NVDA", IsRunning, Say, Braille, Cancel, nullptr};
 
 }  // namespace nvda

@@ -6,12 +6,15 @@
 #include <string>
 
 struct ReaderDriver {
+  // What the user knows the route by, as the About box shows it.
+  const char* name;
   // The reader runs and can be reached.
   bool (*isRunning)();
   // Speaks the text (ANSI code page); interrupt cuts off what the reader is
   // saying first.
   void (*say)(const std::string& text, bool interrupt);
-  // Shows the text (ANSI code page) on the braille display.
+  // Shows the text (ANSI code page) on the braille display: the whole of
+  // what one event said, once its pieces are spoken.
   void (*braille)(const std::string& text);
   // Cuts off what the reader is saying.
   void (*cancel)();

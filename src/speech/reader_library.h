@@ -3,15 +3,16 @@
 // missing at load time would stop the program before it could say a word.
 //
 // Each driver keeps one ReaderLibrary with its library's calls as typed
-// members, looked up by their exact names in the driver's own file. A
-// library is looked for on first use, on the thread that speaks, each file
-// name in turn beside the program first and then wherever the system's
-// loader looks, and is then kept (never unloaded) for the whole run.
+// members, looked up by their exact names in the driver's own file. Only
+// the speech thread speaks, so the driver keeps it thread_local: a library
+// is looked for on the speech thread's first use, each file name in turn
+// beside the program first and then wherever the system's loader looks,
+// and is then kept (never unloaded) for as long as that thread runs. The
+// speech thread of a later SpeechOutput looks afresh.
 #pragma once
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstddef>
 
 // Loads the file from the program's own folder, or else wherever the
@@ -38,37 +39,6 @@ class ExportFinder {
   bool complete = true;
 };
 
-// Whether a library was found: the search runs once, and a thread that asks
-// while another searches waits for its result (loading takes moments).
-class LibrarySearch {
- public:
-  // Listed for good, so that ForgetReaderLibraries reaches every library:
-  // only for objects that last the whole run (at namespace scope).
-  LibrarySearch();
-  LibrarySearch(const LibrarySearch&) = delete;
-  LibrarySearch& operator=(const LibrarySearch&) = delete;
-
-  // Runs search (which tells whether it found the library) on first use;
-  // later uses give its result.
-  template <typename Search>
-  bool Found(Search search) {
-    int seen = state.load();
-    if (seen == kNotLooked && state.compare_exchange_strong(seen, kLooking)) {
-      seen = search() ? kFound : kAbsent;
-      state.store(seen);
-    }
-    return WaitForResult(seen);
-  }
-
- private:
-  friend void ForgetReaderLibraries();
-  enum State : int { kNotLooked, kLooking, kFound, kAbsent };
-  bool WaitForResult(int seen) const;
-
-  LibrarySearch* const next;
-  std::atomic<int> state{kNotLooked};
-};
-
 // Exports is a struct of the library's calls as typed function pointers;
 // find fills in every member by name with an ExportFinder.
 template <typename Exports>
@@ -76,15 +46,20 @@ class ReaderLibrary {
  public:
   using Find = void (*)(ExportFinder& find, Exports& exports);
 
-  // files: the names the library has, in the order they are tried.
+  // files: the names the library has, in the order they are tried. Constant,
+  // so that a thread_local library needs no start-up of its own.
   template <std::size_t FileCount>
-  ReaderLibrary(const char* const (&names)[FileCount], Find finder)
+  constexpr ReaderLibrary(const char* const (&names)[FileCount], Find finder)
       : files(names), fileCount(FileCount), findCalls(finder) {}
 
   // The calls, or null when no file of the library loads with every one of
-  // them.
+  // them. The search runs once.
   const Exports* Calls() {
-    return search.Found([this] { return Load(); }) ? &exports : nullptr;
+    if (!searched) {
+      found = Load();
+      searched = true;
+    }
+    return found ? &exports : nullptr;
   }
 
  private:
@@ -103,13 +78,10 @@ class ReaderLibrary {
     return false;
   }
 
-  LibrarySearch search;
   const char* const* files;
   std::size_t fileCount;
   Find findCalls;
   Exports exports{};
+  bool searched = false;
+  bool found = false;
 };
-
-// Every library is looked for afresh at its next use, as at the start of a
-// run (each test is a run of its own).
-void ForgetReaderLibraries();

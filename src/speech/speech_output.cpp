@@ -27,10 +27,16 @@ constexpr DWORD kReaderLookupLifeMs = 1000;
 // is left to the end of the process together with what it uses.
 constexpr DWORD kStopWaitMs = 1000;
 
-void DeliverSay(const ReaderDriver& reader, const std::string& text, bool interrupt) {
-  reader.say(text, interrupt);
-  // The braille display shows what was just spoken.
-  if (reader.braille != nullptr) reader.braille(text);
+// The pieces are spoken one by one, as the announcers made them; the
+// braille display shows the whole of it at once, as the user would read it
+// ("solo 3 lit"), which one piece after another would overwrite.
+void DeliverSay(const ReaderDriver& reader, const Utterance& utterance) {
+  std::string whole;
+  for (std::size_t i = 0; i < utterance.Count(); ++i) {
+    reader.say(utterance.Text(i), i == 0 && utterance.Interrupts());
+    whole += utterance.Text(i);
+  }
+  if (reader.braille != nullptr) reader.braille(whole);
 }
 
 // Only a reader with scripts runs one, after cutting off what it says.
@@ -66,6 +72,9 @@ struct SpeechOutput::Worker {
   std::uint64_t lastTicket = 0;  // that thread's own
   std::atomic<std::uint64_t> finishedTicket{0};
   HANDLE progress = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+
+  // The name of the route found for the last FindReader request.
+  std::atomic<const char*> route{nullptr};
 
   HANDLE intakeThread = nullptr;
   HANDLE speechThread = nullptr;
@@ -150,6 +159,8 @@ void SpeechOutput::Worker::RunSpeaker() {
       LeaveCriticalSection(&lock);
       if (stop) return;
       if (!have) break;
+      // Asked which route speaks, the thread looks afresh.
+      if (request.kind == RequestKind::FindReader) known = false;
       if (request.kind != RequestKind::Box && (!known || GetTickCount() - foundAt >= kReaderLookupLifeMs)) {
         reader = &DetectReader();
         foundAt = GetTickCount();
@@ -169,18 +180,17 @@ void SpeechOutput::Worker::RunSpeaker() {
 
 void SpeechOutput::Worker::Deliver(const SpeechRequest& request, const ReaderDriver& reader) {
   switch (request.kind) {
-    case RequestKind::Say: {
-      const Utterance& utterance = request.utterance;
-      for (std::size_t i = 0; i < utterance.Count(); ++i) {
-        DeliverSay(reader, utterance.Text(i), i == 0 && utterance.Interrupts());
-      }
+    case RequestKind::Say:
+      DeliverSay(reader, request.utterance);
       return;
-    }
     case RequestKind::RunScript:
       DeliverScript(reader, request.text);
       return;
     case RequestKind::Box:
       MessageBoxA(nullptr, request.text.c_str(), request.caption.c_str(), request.boxType);
+      return;
+    case RequestKind::FindReader:
+      route.store(reader.name, std::memory_order_release);
       return;
   }
 }
@@ -241,6 +251,14 @@ void SpeechOutput::RunReaderScript(const std::string& name) const {
   request.kind = RequestKind::RunScript;
   request.text = name;
   Request(std::move(request));
+}
+
+std::string SpeechOutput::SpeakingRoute() const {
+  SpeechRequest request;
+  request.kind = RequestKind::FindReader;
+  Request(std::move(request));
+  const char* name = worker->route.load(std::memory_order_acquire);
+  return name != nullptr ? name : std::string();
 }
 
 void SpeechOutput::ShowBox(const std::string& text, const std::string& caption, UINT type) const {

@@ -45,6 +45,10 @@ class SpeechOutput {
   // Runs a JAWS script (after cutting off JAWS's speech); nothing for any
   // other reader.
   void RunReaderScript(const std::string& name) const;
+  // The name of the route that speaks now ("NVDA", "SAPI"), looked up
+  // afresh by the speech thread; on the owning thread only, which waits for
+  // the answer (empty when the speech thread never started).
+  std::string SpeakingRoute() const;
   // A message box shown by the speech thread, in turn with what is spoken.
   void ShowBox(const std::string& text, const std::string& caption, UINT type) const;
 

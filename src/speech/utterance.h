@@ -73,7 +73,9 @@ class Utterance {
   SpeechSubject subject = kNoSubject;
 };
 
-enum class RequestKind : std::uint8_t { Say, RunScript, Box };
+// FindReader: the speech thread looks up the reader afresh and records
+// which route speaks.
+enum class RequestKind : std::uint8_t { Say, RunScript, Box, FindReader };
 
 struct SpeechRequest {
   RequestKind kind = RequestKind::Say;
@@ -85,7 +87,8 @@ struct SpeechRequest {
   // or dropped.
   std::uint64_t ticket = 0;
 
-  // Speech that may be made moot, replaced or dropped; scripts and boxes
-  // never are (a JAWS script may move the reader's cursor), nor reports.
+  // Speech that may be made moot, replaced or dropped; scripts, boxes and
+  // the other requests never are (a JAWS script may move the reader's
+  // cursor), nor reports.
   bool Droppable() const { return kind == RequestKind::Say && !utterance.IsReport(); }
 };

@@ -17,6 +17,6 @@ void Say(const std::string& text, bool) { SayThroughServer(text, "WESay"); }
 
 namespace window_eyes {
 
-const ReaderDriver kDriver = {IsRunning, Say, nullptr, nullptr, nullptr};
+const ReaderDriver kDriver = {"Window-Eyes", IsRunning, Say, nullptr, nullptr, nullptr};
 
 }  // namespace window_eyes

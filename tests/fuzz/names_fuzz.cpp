@@ -1,7 +1,12 @@
 // libFuzzer target: arbitrary bytes as the custom names file, read the way
-// start-up reads it, by constructing the application object. Under the
+// start-up reads it (".\TVX.xml", through the program's speech). Under the
 // fuzz build's AddressSanitizer and checked standard library a write past
 // the 127 button labels, a leak or a crash stops the run.
+//
+// One speech object serves every input, as one serves a whole run of the
+// program: the thread that made it waits for each of its requests, so an
+// input's speech and boxes are over before the next input is read. Each
+// input gets a table of its own, as each start of the program does.
 #include <unistd.h>
 
 #include <cstddef>
@@ -12,14 +17,16 @@
 #include <memory>
 #include <string>
 
-#include "app/surface_bridge.h"
-#include "standin.h"
+#include "names/custom_names.h"
+#include "speech/speech_output.h"
 
 namespace {
 
 std::string folder;
+std::unique_ptr<SpeechOutput> speech;
 
-void RemoveFolder() {
+void EndRun() {
+  speech.reset();
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
 }
@@ -30,10 +37,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/tvx-fuzz-XXXXXX";
   if (mkdtemp(pattern) == nullptr) std::abort();
   folder = pattern;
-  std::atexit(RemoveFolder);
   std::filesystem::current_path(folder);
   // No trace sink: boxes and speech (through the Say.Tools server, as no
   // screen reader runs) go nowhere.
+  speech = std::make_unique<SpeechOutput>();
+  std::atexit(EndRun);
   return 0;
 }
 
@@ -42,16 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream file("TVX.xml", std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  auto bridge = std::make_unique<SurfaceBridge>();
-  // Reads the whole table, so a dangling or corrupt entry shows here.
+  CustomNameTable names;
+  LoadCustomNames(".\\TVX.xml", names, *speech);
+  // Looks every label up, so a dangling or corrupt entry shows here.
   std::size_t characters = 0;
-  for (const std::string& label : bridge->Names().buttonLabels) characters += label.size();
-  for (const AssignLabelNode* node = bridge->Names().assignLabels.get(); node != nullptr; node = node->next.get()) {
-    characters += node->label.size();
+  for (std::uint8_t note = 0; note < kButtonLabelCount; ++note) {
+    if (const std::string* label = names.ButtonLabel(note)) characters += label->size();
   }
-  // The program's speech thread and its events end with the object; the
-  // stand-in then forgets them, so memory stays flat over a long run.
-  bridge.reset();
-  standin::Reset();
+  for (int code = 0; code < 0x10000; code += 0x101) characters += names.FindAssignLabel(code).size();
   return characters == SIZE_MAX ? -1 : 0;
 }

@@ -65,9 +65,9 @@ class CustomLabelTest : public StandInTest {
 };
 
 TEST_F(CustomLabelTest, ALabelOfItsOwnReplacesTheBuiltInName) {
-  names.buttonLabels[93] = "Halt";
-  names.buttonLabels[35] = "Pan 4";
-  names.buttonLabels[0] = "Drums";
+  names.SetButtonLabel(93, "Halt");
+  names.SetButtonLabel(35, "Pan 4");
+  names.SetButtonLabel(0, "Drums");
   EXPECT_EQ(announcer.ControlName(93), "Halt");
   EXPECT_EQ(announcer.ControlName(35), "Pan 4");
   EXPECT_EQ(announcer.ControlName(0), "Drums");
@@ -75,16 +75,16 @@ TEST_F(CustomLabelTest, ALabelOfItsOwnReplacesTheBuiltInName) {
 }
 
 TEST_F(CustomLabelTest, OneBlankMeansNoLabelButAnEmptyLabelIsALabel) {
-  names.buttonLabels[93] = " ";
+  names.SetButtonLabel(93, " ");
   EXPECT_EQ(announcer.ControlName(93), "Stop");
-  names.buttonLabels[93] = "";
+  names.SetButtonLabel(93, "");
   EXPECT_EQ(announcer.ControlName(93), "");
-  names.buttonLabels[93] = "  ";
+  names.SetButtonLabel(93, "  ");
   EXPECT_EQ(announcer.ControlName(93), "  ");
 }
 
 TEST_F(CustomLabelTest, TheLastLabelledNoteIs126AndNote127NeverHasOne) {
-  names.buttonLabels[126] = "Last";
+  names.SetButtonLabel(126, "Last");
   EXPECT_EQ(announcer.ControlName(126), "Last");
   EXPECT_EQ(announcer.ControlName(127), " unknown 127");
   EXPECT_EQ(announcer.ControlName(255), " unknown 255");

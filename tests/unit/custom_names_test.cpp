@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/surface_bridge.h"
+#include "custom_name_contents.h"
+#include "names/custom_names.h"
+#include "speech/speech_output.h"
 #include "test_world.h"
 
 namespace {
@@ -17,39 +19,56 @@ using Labels = std::map<int, std::string>;
 using AssignLabels = std::vector<std::pair<std::int32_t, std::string>>;
 using Trace = std::vector<std::string>;
 
-const std::string kNotLoaded = "box \"Error\" \"No custom button names loaded.\" warning";
+// Where a trace shows that the load failed (start-up then shows its box).
+const std::string kNotLoaded = "(not loaded)";
 
-// Loads each document as .\TVX.xml the way start-up does. JAWS runs, so
-// every spoken text is a trace line with its bytes as the code page has them.
+// Loads each document as .\TVX.xml the way start-up does, into a fresh
+// table with a speech object of its own. JAWS runs, so every spoken text is
+// a trace line with its bytes as the code page has them.
 class CustomNamesTest : public StandInTest {
  protected:
   void Load(const std::string& document) {
     folder.Write("TVX.xml", document);
+    LoadFile();
+  }
+
+  void LoadFile() {
     standin::Readers readers;
     readers.jaws = true;
     standin::SetReaders(readers);
-    bridge = std::make_unique<SurfaceBridge>();
+    names = std::make_unique<CustomNameTable>();
+    speech = std::make_unique<SpeechOutput>();
+    loaded = LoadCustomNames(".\\TVX.xml", *names, *speech);
+  }
+
+  // Before a new world: nothing of the last load may outlive its world.
+  void Forget() {
+    speech.reset();
+    names.reset();
+  }
+
+  // The trace so far, ended by kNotLoaded when the load failed.
+  Trace Outcome() {
+    Trace trace = TakeTrace();
+    if (!loaded) trace.push_back(kNotLoaded);
+    return trace;
   }
 
   // The button labels that are not " ", by note.
   Labels ButtonLabels() const {
     Labels labels;
-    for (std::size_t note = 0; note < kButtonLabelCount; ++note) {
-      if (bridge->Names().buttonLabels[note] != " ") labels[static_cast<int>(note)] = bridge->Names().buttonLabels[note];
+    for (const auto& [note, label] : CustomNameTableContents::ButtonLabels(*names)) {
+      if (label != " ") labels[note] = label;
     }
     return labels;
   }
 
-  AssignLabels Assigns() const {
-    AssignLabels list;
-    for (const AssignLabelNode* node = bridge->Names().assignLabels.get(); node != nullptr; node = node->next.get()) {
-      list.emplace_back(node->code, node->label);
-    }
-    return list;
-  }
+  AssignLabels Assigns() const { return CustomNameTableContents::AssignLabels(*names); }
 
   ScratchDirectory folder;
-  std::unique_ptr<SurfaceBridge> bridge;
+  std::unique_ptr<CustomNameTable> names;
+  std::unique_ptr<SpeechOutput> speech;
+  bool loaded = false;
 };
 
 std::string Said(const std::string& text) { return "jaws say \"" + text + "\" 0"; }
@@ -158,7 +177,7 @@ TEST_F(CustomNamesTest, TheTableFollowsTheDocumentInOrder) {
     Load(c.document);
     EXPECT_EQ(ButtonLabels(), c.labels) << c.what;
     EXPECT_EQ(Assigns(), c.assigns) << c.what;
-    EXPECT_EQ(TakeTrace(), c.trace) << c.what;
+    EXPECT_EQ(Outcome(), c.trace) << c.what;
   }
 }
 
@@ -226,23 +245,20 @@ TEST_F(CustomNamesTest, TextIsReadInItsEncodingAndConvertedToTheCodePage) {
   for (const Case& c : cases) {
     Load(c.document);
     EXPECT_EQ(ButtonLabels(), c.labels) << c.what;
-    EXPECT_TRUE(TakeTrace().empty()) << c.what;
+    EXPECT_TRUE(Outcome().empty()) << c.what;
   }
 }
 
 TEST_F(CustomNamesTest, SpokenTextsAreConvertedLikeLabels) {
   Load("<n><!--Caf\xC3\xA9 \xCE\xA9--><?p\xC3\xA9 \xC3\xA9?><![CDATA[\xC3\xA9]]></n>");
-  EXPECT_EQ(TakeTrace(), (Trace{Said("Comment: Caf\\xE9 ?"), Said("Processing Instruction name: p\\xE9 value: \\xE9"),
+  EXPECT_EQ(Outcome(), (Trace{Said("Comment: Caf\\xE9 ?"), Said("Processing Instruction name: p\\xE9 value: \\xE9"),
                                 Said("CDATA: \\xE9")}));
 }
 
 TEST_F(CustomNamesTest, AMissingFileIsReportedWithItsCodeAndChangesNothing) {
   // No TVX.xml in the folder.
-  standin::Readers readers;
-  readers.jaws = true;
-  standin::SetReaders(readers);
-  bridge = std::make_unique<SurfaceBridge>();
-  EXPECT_EQ(TakeTrace(), (Trace{"box \"Error\" \"Error creating file reader, error is -2147024894\" warning",
+  LoadFile();
+  EXPECT_EQ(Outcome(), (Trace{"box \"Error\" \"Error creating file reader, error is -2147024894\" warning",
                                 kNotLoaded}));
   EXPECT_TRUE(ButtonLabels().empty());
   EXPECT_TRUE(Assigns().empty());
@@ -281,18 +297,18 @@ TEST_F(CustomNamesTest, EachFailingStepIsReportedAndEndsTheLoad) {
       {"GetValue", 1, "<n><!--x--></n>", "Error getting value, error is " + kFailureCode},
   };
   for (const Case& c : cases) {
-    bridge.reset();
+    Forget();
     NewWorld();
     standin::FailXmlCall(c.call, c.nth, kFailure);
     Load(c.document);
-    EXPECT_EQ(TakeTrace(), (Trace{"box \"Error\" \"" + c.box + "\" warning", kNotLoaded})) << c.call << c.nth;
+    EXPECT_EQ(Outcome(), (Trace{"box \"Error\" \"" + c.box + "\" warning", kNotLoaded})) << c.call << c.nth;
   }
 }
 
 TEST_F(CustomNamesTest, AQualifiedNameThatCannotBeReadIsSpokenNotShown) {
   standin::FailXmlCall("GetQualifiedName", 1, kFailure);
   Load("<n><ButtonID>1</ButtonID></n>");
-  EXPECT_EQ(TakeTrace(), (Trace{Said("error reading qualified name"), kNotLoaded}));
+  EXPECT_EQ(Outcome(), (Trace{Said("error reading qualified name"), kNotLoaded}));
 }
 
 TEST_F(CustomNamesTest, WhatWasLoadedBeforeAFailureStays) {
@@ -300,7 +316,7 @@ TEST_F(CustomNamesTest, WhatWasLoadedBeforeAFailureStays) {
   Load("<n><ButtonLabel>A</ButtonLabel><ButtonID>1</ButtonID><AssignLabel>B</AssignLabel><!--x--></n>");
   EXPECT_EQ(ButtonLabels(), (Labels{{1, "A"}}));
   EXPECT_EQ(Assigns(), (AssignLabels{{0, "B"}}));
-  EXPECT_EQ(TakeTrace(), (Trace{"box \"Error\" \"Error getting value, error is " + kFailureCode + "\" warning",
+  EXPECT_EQ(Outcome(), (Trace{"box \"Error\" \"Error getting value, error is " + kFailureCode + "\" warning",
                                 kNotLoaded}));
 }
 

@@ -283,6 +283,31 @@ TEST_F(SetupDialogTest, ADialogThatCannotBeCreatedShowsItsOwnBox) {
   }
 }
 
+// The About box names the route that speaks at the moment it opens, so a
+// reader started while the program runs shows at the next opening. Escape
+// closes it as OK does.
+TEST_F(SetupDialogTest, TheAboutBoxNamesTheRouteThatSpeaksAsItOpens) {
+  struct Case {
+    bool jaws, nvda;
+    const char* line;
+  };
+  StoreAll(247, 247, 247, 247);
+  Start();
+  for (const Case& c : {Case{false, true, "Speech: NVDA"}, Case{false, false, "Speech: SAPI"},
+                        Case{true, true, "Speech: JAWS"}}) {
+    standin::Readers readers;
+    readers.jaws = c.jaws;
+    readers.nvda = c.nvda;
+    standin::SetReaders(readers);
+    Menu(IDM_HELP_ABOUT);
+    EXPECT_EQ(standin::ControlText(standin::OpenDialog(), IDC_ABOUT_SPEECH), c.line);
+    Press(IDCANCEL);
+    EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"dialog \"About Tallyvox Lite\"",
+                                                     "end-dialog \"About Tallyvox Lite\" 2"}))
+        << c.line;
+  }
+}
+
 TEST_F(SetupDialogTest, HelpOpensTheFileBesideTheProgramWhereverItIsInstalled) {
   standin::SetModuleFileName("D:\\Music Tools\\Tallyvox\\TallyvoxLite.exe");
   StoreAll(247, 247, 247, 247);

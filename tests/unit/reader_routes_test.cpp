@@ -3,17 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "speech/jaws.h"
-#include "speech/no_reader.h"
-#include "speech/nvda.h"
 #include "speech/nvda_controller.h"
-#include "speech/reader_detection.h"
 #include "speech/reader_library.h"
 #include "speech/speech_output.h"
-#include "speech/speech_server.h"
 #include "test_world.h"
 
 namespace {
@@ -33,7 +28,6 @@ void FindProbeCalls(ExportFinder& find, Probe& probe) {
 
 // jfwapi.dll loads, but has neither call.
 constexpr const char* kProbeFiles[] = {"jfwapi.dll", "nvdaControllerClient32.dll"};
-ReaderLibrary<Probe> probeLibrary(kProbeFiles, FindProbeCalls);
 
 // Tests that make a new world for each case, and a speech router in it.
 class ReaderRouteCasesTest : public StandInTest {
@@ -84,6 +78,7 @@ TEST_F(ReaderRouteCasesTest, EachLibraryIsLookedForBesideTheProgramFirstThenByNa
 }
 
 TEST_F(ReaderRouteCasesTest, AFileLackingACallIsLetGoAndEachCallIsFoundByItsName) {
+  ReaderLibrary<Probe> probeLibrary(kProbeFiles, FindProbeCalls);
   const Probe* probe = probeLibrary.Calls();
   ASSERT_NE(probe, nullptr);
   EXPECT_EQ(standin::LibraryLoadRequests(),
@@ -97,7 +92,8 @@ TEST_F(ReaderRouteCasesTest, AFileLackingACallIsLetGoAndEachCallIsFoundByItsName
   // No file has every call: none is kept.
   NewWorld();
   standin::SetLibraryPresent("nvdaControllerClient32.dll", false);
-  EXPECT_EQ(probeLibrary.Calls(), nullptr);
+  ReaderLibrary<Probe> lackingLibrary(kProbeFiles, FindProbeCalls);
+  EXPECT_EQ(lackingLibrary.Calls(), nullptr);
   EXPECT_EQ(standin::LoadedLibraryReferences("jfwapi.dll"), 0);
   EXPECT_EQ(standin::LibraryLoadRequests(),
             (Lines{"C:\\TallyvoxLite\\jfwapi.dll", "C:\\TallyvoxLite\\nvdaControllerClient32.dll",
@@ -122,41 +118,69 @@ TEST_F(ReaderRoutesTest, ALibraryOnceFoundStaysLoadedForTheWholeRun) {
   EXPECT_EQ(standin::LibraryLoadRequests().size(), 2u);
 }
 
-TEST_F(ReaderRoutesTest, WithTheLibraryPresentJawssAutomationObjectIsNotUsed) {
+// With the library, JAWS speaks and runs scripts through it; its braille
+// function is reached only through its automation object.
+TEST_F(ReaderRoutesTest, WithTheLibraryPresentJawssAutomationObjectOnlyBrailles) {
   standin::SetJawsApi(true);
   Run(true, false);
-  speech.Say("Mute", true);
+  speech.Say(Utterance("Solo 3").Then(" lit").Interrupting());
   speech.RunReaderScript("SayLine()");
-  EXPECT_EQ(TakeTrace(), (Lines{"jaws say \"Mute\" 1", "jaws say \" \" 1", "jaws script \"SayLine()\""}));
-  EXPECT_EQ(standin::LiveJawsApiObjects(), 0);
+  EXPECT_EQ(TakeTrace(), (Lines{"jaws say \"Solo 3\" 1", "jaws say \" lit\" 0",
+                                "jaws-api function \"BrailleString(\\\"Solo 3 lit\\\")\"", "jaws say \" \" 1",
+                                "jaws script \"SayLine()\""}));
 }
 
-TEST_F(ReaderRoutesTest, WithoutTheLibraryJawsIsReachedThroughItsAutomationObject) {
+// Objects kept by the speech threads of earlier tests in the same process
+// stay too; only this test's own count.
+TEST_F(ReaderRoutesTest, WithoutTheLibraryJawsIsReachedThroughOneAutomationObject) {
+  const int earlierObjects = standin::LiveJawsApiObjects();
   standin::SetLibraryPresent("jfwapi.dll", false);
   standin::SetJawsApi(true);
   Run(true, true);
-  EXPECT_EQ(&DetectReader(), &jaws::kDriver);
   speech.Say("Caf\xE9", true);
   speech.Say("");
   speech.RunReaderScript("SayLine()");
-  EXPECT_EQ(TakeTrace(), (Lines{"jaws-api say \"Caf\\u00E9\" 1", "jaws-api say \"\" 0", "jaws-api say \" \" 1",
-                                "jaws-api script \"SayLine()\""}));
-  // Each message lets its object go again.
-  EXPECT_EQ(standin::LiveJawsApiObjects(), 0);
+  EXPECT_EQ(TakeTrace(), (Lines{"jaws-api say \"Caf\\u00E9\" 1", "jaws-api function \"BrailleString(\\\"Caf\\u00E9\\\")\"",
+                                "jaws-api say \"\" 0", "jaws-api function \"BrailleString(\\\"\\\")\"",
+                                "jaws-api stop", "jaws-api script \"SayLine()\""}));
+  // One object for all of it, kept by the speech thread.
+  EXPECT_EQ(standin::LiveJawsApiObjects() - earlierObjects, 1);
 }
 
-TEST_F(ReaderRoutesTest, AJawsReachableNeitherWayCountsAsNotRunning) {
+// JAWS restarted: the object kept from before fails its call, and a new one
+// takes the same call, so nothing is lost.
+TEST_F(ReaderRoutesTest, AJawsObjectThatFailsIsMadeAnewForTheSameCall) {
+  const int earlierObjects = standin::LiveJawsApiObjects();
   standin::SetLibraryPresent("jfwapi.dll", false);
-  Run(true, true);
-  EXPECT_EQ(&DetectReader(), &nvda::kDriver);
-  speech.RunReaderScript("SayLine()");
-  EXPECT_TRUE(TakeTrace().empty());
+  standin::SetJawsApi(true);
+  Run(true, false);
+  speech.Say("Mute");
+  standin::SetJawsApi(false);
+  standin::SetJawsApi(true);
+  speech.Say("Solo");
+  EXPECT_EQ(TakeTrace(), (Lines{"jaws-api say \"Mute\" 0", "jaws-api function \"BrailleString(\\\"Mute\\\")\"",
+                                "jaws-api say \"Solo\" 0", "jaws-api function \"BrailleString(\\\"Solo\\\")\""}));
+  // The failed object is let go.
+  EXPECT_EQ(standin::LiveJawsApiObjects() - earlierObjects, 1);
 }
 
-TEST_F(ReaderRoutesTest, AnNvdaWithoutItsClientCountsAsNotRunning) {
-  standin::SetLibraryPresent("nvdaControllerClient32.dll", false);
-  Run(false, true);
-  EXPECT_EQ(&DetectReader(), &no_reader::kDriver);
+// The text becomes a string of JAWS's script language: nothing in it can
+// end the string early or run more than the braille function.
+TEST(JawsBrailleCallTest, TheTextIsEscapedForAScriptString) {
+  struct Case {
+    const char* text;
+    const char* call;
+  };
+  const Case cases[] = {
+      {"Solo 3 lit", "BrailleString(\"Solo 3 lit\")"},
+      {"", "BrailleString(\"\")"},
+      {"say \"hi\"", "BrailleString(\"say \\\"hi\\\"\")"},
+      {"C:\\", "BrailleString(\"C:\\\\\")"},
+      {"\")+Quit(\"", "BrailleString(\"\\\")+Quit(\\\"\")"},
+      {"line\r\nnext\ttab", "BrailleString(\"line  next tab\")"},
+      {"Caf\xE9", "BrailleString(\"Caf\xE9\")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(jaws::BrailleCall(c.text), c.call) << c.text;
 }
 
 // Voices of the speech threads of earlier tests in the same process are
@@ -190,7 +214,6 @@ TEST_F(ReaderRouteCasesTest, SapisVoiceStandsInOnlyForAServerThatIsNotRegistered
   };
   for (const Case& c : cases) {
     NewWorld();
-    ForgetShownServerFailures();
     standin::SetSayTools(c.server);
     standin::SetSapiVoice(c.voice);
     Run(false, false);
@@ -213,18 +236,6 @@ TEST_F(ReaderRoutesTest, AVoiceThatRefusesIsLetGoAndTheServersBoxShows) {
   standin::SetSapiVoice(true);
   speech.Say("Rec");
   EXPECT_EQ(TakeTrace(), Lines{"sapi speak \"Rec\" 1"});
-}
-
-TEST_F(ReaderRoutesTest, ThreadsSpeakingAtOnceFindTheLibraryOnce) {
-  Run(false, true);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 4; ++i) {
-    threads.emplace_back([this] {
-      for (int n = 0; n < 20; ++n) EXPECT_EQ(&DetectReader(), &nvda::kDriver);
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(standin::LoadedLibraryReferences("nvdaControllerClient32.dll"), 1);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ std::string Describe(const SpeechRequest& request) {
   switch (request.kind) {
     case RequestKind::RunScript: return "script " + request.text;
     case RequestKind::Box: return "box " + request.text;
+    case RequestKind::FindReader: return "find reader";
     case RequestKind::Say: break;
   }
   std::string text = request.utterance.Interrupts() ? "!" : "";

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "win/wide_text.h"
+#include "speech/automation.h"
 #include "speech/speech_output.h"
-#include "speech/speech_server.h"
+#include "win/wide_text.h"
 #include "test_world.h"
 
 namespace {
@@ -17,11 +17,6 @@ using Trace = std::vector<std::string>;
 
 class SpeechServerTest : public StandInTest {
  protected:
-  void SetUp() override {
-    StandInTest::SetUp();
-    ForgetShownServerFailures();
-  }
-
   void Readers(bool windowEyes) {
     standin::Readers readers;
     readers.windowEyes = windowEyes;
@@ -140,12 +135,14 @@ VARIANT Number(LONG value) {
   return variant;
 }
 
-TEST_F(SpeechServerTest, AutoWrapMakesOneLateBoundCall) {
+// The late-bound call every automation route makes: the name looked up,
+// then one method call with the arguments last first, as IDispatch takes
+// them, and no named arguments.
+TEST_F(SpeechServerTest, ALateBoundCallLooksUpTheNameAndPassesTheArgumentsLastFirst) {
   RecordingDispatch dispatch;
-  WideText name = ToWide("Volume");
-  VARIANT result;
-  VariantInit(&result);
-  EXPECT_EQ(AutoWrap(DISPATCH_METHOD, &result, &dispatch, &name[0], 2, Number(1), Number(2)), S_OK);
+  const VARIANT arguments[] = {Number(1), Number(2)};
+  const CallOutcome outcome = CallMethod(&dispatch, "Volume", arguments, 2);
+  EXPECT_TRUE(outcome.Succeeded());
   EXPECT_TRUE(dispatch.namesIidIsNull);
   EXPECT_EQ(dispatch.nameCount, 1u);
   EXPECT_EQ(dispatch.nameLocale, static_cast<LCID>(LOCALE_USER_DEFAULT));
@@ -154,50 +151,26 @@ TEST_F(SpeechServerTest, AutoWrapMakesOneLateBoundCall) {
   EXPECT_TRUE(dispatch.invokeIidIsNull);
   EXPECT_EQ(dispatch.invokeLocale, static_cast<LCID>(LOCALE_SYSTEM_DEFAULT));
   EXPECT_EQ(dispatch.invokeFlags, DISPATCH_METHOD);
-  EXPECT_EQ(dispatch.arguments, (std::vector<LONG>{1, 2}));
+  EXPECT_EQ(dispatch.arguments, (std::vector<LONG>{2, 1}));
   EXPECT_TRUE(dispatch.namedArguments.empty());
   EXPECT_TRUE(dispatch.resultGiven);
   EXPECT_FALSE(dispatch.extrasGiven);
-  EXPECT_TRUE(TakeTrace().empty());
 }
 
-TEST_F(SpeechServerTest, APropertyPutNamesItsArgument) {
-  RecordingDispatch dispatch;
-  WideText name = ToWide("Rate");
-  VARIANT result;
-  VariantInit(&result);
-  AutoWrap(DISPATCH_PROPERTYPUT, &result, &dispatch, &name[0], 1, Number(7));
-  EXPECT_EQ(dispatch.invokeFlags, DISPATCH_PROPERTYPUT);
-  EXPECT_EQ(dispatch.arguments, (std::vector<LONG>{7}));
-  EXPECT_EQ(dispatch.namedArguments, (std::vector<DISPID>{DISPID_PROPERTYPUT}));
-}
-
-TEST_F(SpeechServerTest, ANullDispatchIsReportedAndNothingIsCalled) {
-  WideText name = ToWide("WESay");
-  VARIANT result;
-  VariantInit(&result);
-  EXPECT_TRUE(FAILED(AutoWrap(DISPATCH_METHOD, &result, nullptr, &name[0], 0)));
-  EXPECT_EQ(TakeTrace(), (Trace{"box \"Error\" \"NULL IDispatch passed to AutoWrap()\" error"}));
-}
-
-TEST_F(SpeechServerTest, FailuresReturnTheirCodeAndTheMessageStaysWithinItsBuffer) {
+TEST_F(SpeechServerTest, ALateBoundCallTellsWhichStepFailed) {
   RecordingDispatch dispatch;
   dispatch.nameResult = DISP_E_UNKNOWNNAME;
-  WideText longName = ToWide(std::string(300, 'N'));
-  VARIANT result;
-  VariantInit(&result);
-  EXPECT_EQ(AutoWrap(DISPATCH_METHOD, &result, &dispatch, &longName[0], 0), DISP_E_UNKNOWNNAME);
+  CallOutcome outcome = CallMethod(&dispatch, "WESay", nullptr, 0);
+  EXPECT_FALSE(outcome.named);
+  EXPECT_EQ(outcome.result, DISP_E_UNKNOWNNAME);
   EXPECT_EQ(dispatch.invokes, 0);
-  // 199 characters and the terminating zero fill the 200-character buffer.
-  const std::string shown = "IDispatch::GetIDsOfNames(\\\"" + std::string(199 - 26, 'N');
-  EXPECT_EQ(TakeTrace(), (Trace{"box \"AutoWrap 1()\" \"" + shown + "\" error"}));
 
   dispatch.nameResult = S_OK;
   dispatch.invokeResult = E_FAIL;
-  WideText name = ToWide("WESay");
-  EXPECT_EQ(AutoWrap(DISPATCH_METHOD, &result, &dispatch, &name[0], 0), E_FAIL);
-  EXPECT_EQ(TakeTrace(),
-            (Trace{"box \"AutoWrap() Error 2\" \"IDispatch::Invoke(\\\"WESay\\\"=0000002a) failed w/err 0x80004005\" error"}));
+  outcome = CallMethod(&dispatch, "WESay", nullptr, 0);
+  EXPECT_TRUE(outcome.named);
+  EXPECT_EQ(outcome.id, 42);
+  EXPECT_EQ(outcome.result, E_FAIL);
 }
 
 }  // namespace

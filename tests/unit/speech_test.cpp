@@ -5,12 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "speech/jaws.h"
-#include "speech/no_reader.h"
-#include "speech/nvda.h"
-#include "speech/reader_detection.h"
 #include "speech/speech_output.h"
-#include "speech/window_eyes.h"
 #include "test_world.h"
 
 namespace {
@@ -24,6 +19,10 @@ class SpeechTest : public StandInTest {
   SpeechOutput speech;
 };
 
+// Tests that make a new world for each case, with a speech object of its
+// own in it; the fixture keeps none that a new world would strand.
+class SpeechCasesTest : public StandInTest {};
+
 standin::Readers With(bool jaws, bool windowEyes, bool nvda) {
   standin::Readers readers;
   readers.jaws = jaws;
@@ -32,60 +31,88 @@ standin::Readers With(bool jaws, bool windowEyes, bool nvda) {
   return readers;
 }
 
-TEST_F(SpeechTest, ReadersAreTriedJawsWindowEyesNvdaThenTheNoReaderRoute) {
+// Which route speaks, as the About box names it, for the readers that run
+// and the ways each can be reached. Every case is a run of its own.
+TEST_F(SpeechCasesTest, ReadersAreTriedJawsWindowEyesNvdaThenTheNoReaderRoute) {
   struct Case {
-    bool jaws, windowEyes, nvda;
-    const ReaderDriver* expected;
+    standin::Readers readers;
+    bool jawsLibrary;  // jfwapi.dll is there
+    bool jawsApi;      // JAWS's automation object is registered
+    bool nvdaClient;   // NVDA's client library is there
+    const char* route;
   };
+  // JAWS showing its window under its current class name.
+  standin::Readers modernJaws = With(true, false, true);
+  modernJaws.jawsModernWindow = true;
   const Case cases[] = {
-      {false, false, false, &no_reader::kDriver},  {true, false, false, &jaws::kDriver},
-      {false, true, false, &window_eyes::kDriver}, {false, false, true, &nvda::kDriver},
-      {true, true, false, &jaws::kDriver},         {true, false, true, &jaws::kDriver},
-      {false, true, true, &window_eyes::kDriver},  {true, true, true, &jaws::kDriver},
+      {With(false, false, false), true, false, true, "SAPI"},
+      {With(true, false, false), true, false, true, "JAWS"},
+      {With(false, true, false), true, false, true, "Window-Eyes"},
+      {With(false, false, true), true, false, true, "NVDA"},
+      {With(true, true, false), true, false, true, "JAWS"},
+      {With(true, false, true), true, false, true, "JAWS"},
+      {With(false, true, true), true, false, true, "Window-Eyes"},
+      {With(true, true, true), true, false, true, "JAWS"},
+      {modernJaws, true, false, true, "JAWS"},
+      // JAWS without its library is reached through its automation object,
+      // and counts as not running when neither is there.
+      {With(true, false, true), false, true, true, "JAWS"},
+      {With(true, false, true), false, false, true, "NVDA"},
+      // NVDA without its client library counts as not running.
+      {With(false, false, true), true, false, false, "SAPI"},
   };
   for (const Case& c : cases) {
-    standin::SetReaders(With(c.jaws, c.windowEyes, c.nvda));
-    EXPECT_EQ(&DetectReader(), c.expected) << c.jaws << c.windowEyes << c.nvda;
+    NewWorld();
+    standin::SetLibraryPresent("jfwapi.dll", c.jawsLibrary);
+    standin::SetJawsApi(c.jawsApi);
+    standin::SetLibraryPresent("nvdaControllerClient32.dll", c.nvdaClient);
+    standin::SetReaders(c.readers);
+    const SpeechOutput fresh;
+    EXPECT_EQ(fresh.SpeakingRoute(), c.route) << c.readers.jaws << c.readers.windowEyes << c.readers.nvda << " "
+                                              << c.jawsLibrary << c.jawsApi << c.nvdaClient;
   }
 }
 
-TEST_F(SpeechTest, JawsIsFoundByItsCurrentWindowClassToo) {
-  standin::Readers readers = With(true, true, true);
-  readers.jawsModernWindow = true;
-  standin::SetReaders(readers);
-  EXPECT_EQ(&DetectReader(), &jaws::kDriver);
+// What each reader is asked for the same requests: an interrupting text, a
+// text of two pieces ("solo 3 lit" is brailled whole, once it is spoken
+// piece by piece), an empty text, and a script.
+TEST_F(SpeechCasesTest, EachReaderGetsTheTextsTheInterruptFlagBrailleAndScripts) {
+  struct Case {
+    standin::Readers readers;
+    std::vector<std::string> trace;
+  };
+  const Case cases[] = {
+      {With(true, false, true),
+       {"jaws say \"Mute\" 1", "jaws say \"Solo 3\" 0", "jaws say \" lit\" 0", "jaws say \"\" 0",
+        "jaws say \" \" 1", "jaws script \"SayLine()\""}},
+      {With(false, false, true),
+       {"nvda cancel", "nvda speak \"Mute\"", "nvda braille \"Mute\"", "nvda speak \"Solo 3\"",
+        "nvda speak \" lit\"", "nvda braille \"Solo 3 lit\"", "nvda speak \"\"", "nvda braille \"\""}},
+      {With(false, true, false),
+       {"saytools WESay \"Mute\"", "saytools WESay \"Solo 3\"", "saytools WESay \" lit\"",
+        "saytools WESay \"\""}},
+      {With(false, false, false),
+       {"saytools SAPISay \"Mute\"", "saytools SAPISay \"Solo 3\"", "saytools SAPISay \" lit\"",
+        "saytools SAPISay \"\""}},
+  };
+  for (const Case& c : cases) {
+    NewWorld();
+    standin::SetReaders(c.readers);
+    const SpeechOutput fresh;
+    fresh.Say("Mute", true);
+    fresh.Say(Utterance("Solo 3").Then(" lit"));
+    fresh.Say("");
+    fresh.RunReaderScript("SayLine()");
+    EXPECT_EQ(TakeTrace(), c.trace) << c.trace.front();
+  }
 }
 
-TEST_F(SpeechTest, JawsGetsTheTextAndTheInterruptFlag) {
-  Run(With(true, false, true));
-  speech.Say("Mute", true);
-  speech.Say("Solo");
-  speech.Say("");
-  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"jaws say \"Mute\" 1", "jaws say \"Solo\" 0",
-                                                   "jaws say \"\" 0"}));
-}
-
-TEST_F(SpeechTest, NvdaCancelsOnlyOnInterruptAndBraillesWhatItSpeaks) {
+// Texts reach NVDA from the system's code page, for speech and braille.
+TEST_F(SpeechTest, NvdaGetsTheTextWidenedFromTheCodePage) {
   Run(With(false, false, true));
-  speech.Say("Mute", true);
   speech.Say("Caf\xE9 \x80");
-  speech.Say("");
-  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{
-                             "nvda cancel", "nvda speak \"Mute\"", "nvda braille \"Mute\"",
-                             "nvda speak \"Caf\\u00E9 \\u20AC\"", "nvda braille \"Caf\\u00E9 \\u20AC\"",
-                             "nvda speak \"\"", "nvda braille \"\""}));
-}
-
-TEST_F(SpeechTest, ReaderScriptsRunOnlyUnderJaws) {
-  for (const standin::Readers& readers : {With(false, false, false), With(false, true, false),
-                                          With(false, false, true)}) {
-    Run(readers);
-    speech.RunReaderScript("SayLine()");
-    EXPECT_TRUE(TakeTrace().empty());
-  }
-  Run(With(true, false, false));
-  speech.RunReaderScript("SayLine()");
-  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"jaws say \" \" 1", "jaws script \"SayLine()\""}));
+  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"nvda speak \"Caf\\u00E9 \\u20AC\"",
+                                                   "nvda braille \"Caf\\u00E9 \\u20AC\""}));
 }
 
 TEST_F(SpeechTest, AReaderStartedBetweenTwoMessagesGetsTheSecond) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/port_settings.h"
 #include "app/surface_bridge.h"
 #include "test_world.h"
+#include "win/program_folder.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
 
@@ -38,14 +42,10 @@ class StartUpTest : public StandInTest {
 
 TEST_F(StartUpTest, ConstructionLeavesEveryMirrorBlank) {
   SurfaceBridge bridge;
-  for (std::size_t i = 0; i < kLcdSize; ++i) {
-    EXPECT_EQ(bridge.Mirrors().lcdRows.Load(i), (i == 55 || i == 111) ? 0 : 0x1A) << i;
-  }
-  for (std::size_t i = 0; i < kLedCount; ++i) EXPECT_EQ(bridge.Mirrors().ledStates.Load(i), 0) << i;
-  for (std::size_t i = 0; i < kTimecodeDigits; ++i) EXPECT_EQ(bridge.Mirrors().timecodeDigits.Load(i), 0);
-  for (std::size_t i = 0; i < kAssignDigits; ++i) EXPECT_EQ(bridge.Mirrors().assignDigits.Load(i), 0);
-  for (const std::string& label : bridge.Names().buttonLabels) EXPECT_EQ(label, " ");
-  EXPECT_EQ(bridge.Names().assignLabels, nullptr);
+  // What the announcer reads of the mirrors: nothing the DAW wrote yet.
+  const std::string unwritten(7, '\x1A');
+  EXPECT_EQ(bridge.Announcing().ColumnText(1), " " + unwritten + " " + unwritten);
+  EXPECT_EQ(bridge.Announcing().AssignmentText(), "");
   EXPECT_FALSE(bridge.Announcing().InIdMode());
   EXPECT_FALSE(bridge.Announcing().ModeKeyHeld());
   EXPECT_FALSE(bridge.Ports().PortOpen(PortId::DawIn));
@@ -70,34 +70,43 @@ TEST(PortSettingsTest, AccessorsUseTheLowEightBits) {
   }
 }
 
-TEST_F(StartUpTest, AMissingValueIsCreatedAs247) {
-  EXPECT_EQ(ReadPortSetting("DAW MIDI In"), 247u);
+// One port value read or written, in each state the registry can be in.
+TEST_F(StartUpTest, PortValuesAreReadAndWrittenWhateverTheRegistryHolds) {
+  struct Case {
+    const char* what;
+    void (*prepare)();
+    bool write;                // writes 3 instead of reading
+    std::uint32_t read;        // what a read gives
+    std::vector<std::string> trace;
+  };
+  const Case cases[] = {
+      {"a missing value is created as 247", [] {}, false, 247, {"registry \"DAW MIDI In\" 247"}},
+      {"a value of another type is read as its bytes when it fits",
+       [] { standin::SetRegistryValue("DAW MIDI In", REG_BINARY, {0x02, 0x01}); }, false, 0x0102, {}},
+      {"a value of another type too long to fit is made 247",
+       [] { standin::SetRegistryValue("DAW MIDI In", REG_BINARY, {1, 2, 3, 4, 5, 6, 7, 8}); }, false, 247,
+       {"registry \"DAW MIDI In\" 247"}},
+      {"an unavailable key reads as zero", [] { standin::SetRegistryUnavailable(true); }, false, 0, {}},
+      {"an unavailable key writes nothing", [] { standin::SetRegistryUnavailable(true); }, true, 0, {}},
+      {"a failed write shows the system's reason", [] { standin::SetRegistryWriteFails(true); }, true, 0,
+       {"box \"Error saving to the registry\" \"Access is denied.\\x0D\\x0A\" warning"}},
+  };
+  for (const Case& c : cases) {
+    NewWorld();
+    c.prepare();
+    if (c.write) {
+      WritePortSetting("DAW MIDI In", 3);
+    } else {
+      EXPECT_EQ(ReadPortSetting("DAW MIDI In"), c.read) << c.what;
+    }
+    EXPECT_EQ(TakeTrace(), c.trace) << c.what;
+  }
+  // A created value is really stored.
+  NewWorld();
+  ReadPortSetting("DAW MIDI In");
   DWORD stored = 0;
   ASSERT_TRUE(standin::RegistryDword("DAW MIDI In", &stored));
   EXPECT_EQ(stored, 247u);
-  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"registry \"DAW MIDI In\" 247"}));
-}
-
-TEST_F(StartUpTest, AValueOfAnotherTypeIsReadAsItsBytesWhenItFits) {
-  standin::SetRegistryValue("DAW MIDI In", REG_BINARY, {0x02, 0x01});
-  EXPECT_EQ(ReadPortSetting("DAW MIDI In"), 0x0102u);
-  standin::SetRegistryValue("DAW MIDI Out", REG_BINARY, {1, 2, 3, 4, 5, 6, 7, 8});
-  EXPECT_EQ(ReadPortSetting("DAW MIDI Out"), 247u);
-  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"registry \"DAW MIDI Out\" 247"}));
-}
-
-TEST_F(StartUpTest, AnUnavailableKeyReadsAsZeroAndWritesNothing) {
-  standin::SetRegistryUnavailable(true);
-  EXPECT_EQ(ReadPortSetting("Mackie MIDI In"), 0u);
-  WritePortSetting("Mackie MIDI In", 3);
-  EXPECT_TRUE(TakeTrace().empty());
-}
-
-TEST_F(StartUpTest, AFailedWriteShowsTheSystemsReason) {
-  standin::SetRegistryWriteFails(true);
-  WritePortSetting("Mackie MIDI Out", 2);
-  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{
-                             "box \"Error saving to the registry\" \"Access is denied.\\x0D\\x0A\" warning"}));
 }
 
 TEST_F(StartUpTest, AFailingWindowClassOrWindowEndsStartUpWithZero) {
@@ -121,10 +130,8 @@ TEST_F(StartUpTest, TheProgramFolderIsCutAfterTheLastBackslash) {
   };
   for (const Case& c : {Case{"C:\\TallyvoxLite\\TallyvoxLite.exe", "C:\\TallyvoxLite\\"},
                         Case{"D:\\a\\b\\c.exe", "D:\\a\\b\\"}, Case{"TallyvoxLite.exe", ""}}) {
-    standin::Reset();
     standin::SetModuleFileName(c.path);
-    EXPECT_EQ(RunAndClose(), 0);
-    EXPECT_EQ(programFolder, c.folder);
+    EXPECT_EQ(ProgramFolder(), c.folder);
   }
 }
 

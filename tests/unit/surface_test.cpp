@@ -204,18 +204,9 @@ TEST_F(SurfaceTest, AssignmentKeyCountsFromOne) {
 }
 
 TEST_F(AnnouncerTest, FindAssignLabelTakesTheLastOfDuplicateCodes) {
-  auto first = std::make_unique<AssignLabelNode>();
-  first->code = 4367;
-  first->label = "Pan";
-  auto second = std::make_unique<AssignLabelNode>();
-  second->code = 257;
-  second->label = "Blank";
-  auto third = std::make_unique<AssignLabelNode>();
-  third->code = 4367;
-  third->label = "Panorama";
-  second->next = std::move(third);
-  first->next = std::move(second);
-  names.assignLabels = std::move(first);
+  names.AddAssignLabel(4367, "Pan");
+  names.AddAssignLabel(257, "Blank");
+  names.AddAssignLabel(4367, "Panorama");
   EXPECT_EQ(names.FindAssignLabel(4367), "Panorama");
   EXPECT_EQ(names.FindAssignLabel(257), "Blank");
   EXPECT_EQ(names.FindAssignLabel(258), "");

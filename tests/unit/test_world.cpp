@@ -5,8 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "speech/reader_library.h"
-
 // In the constructor and destructor rather than SetUp and TearDown: a
 // fixture's own members (a SpeechOutput and its thread, say) then live
 // wholly inside one fresh world.
@@ -14,9 +12,6 @@ StandInTest::StandInTest() { NewWorld(); }
 
 void StandInTest::NewWorld() {
   standin::Reset();
-  // The program keeps what it found of the readers for the whole run; each
-  // test is a run of its own.
-  ForgetReaderLibraries();
   standin::SetTraceSink([this](const std::string& line) {
     std::lock_guard<std::mutex> lock(mutex);
     lines.push_back(line);

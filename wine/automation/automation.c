@@ -61,15 +61,20 @@ static void TraceCall(const char* before, BSTR text, const char* after) {
 
 /* --- JAWS ------------------------------------------------------------------ */
 
-enum { JAWS_SAY_STRING = 1, JAWS_RUN_SCRIPT, JAWS_STOP_SPEECH };
-static const Member jawsMembers[] = {
-    {L"SayString", JAWS_SAY_STRING, 2}, {L"RunScript", JAWS_RUN_SCRIPT, 1}, {L"StopSpeech", JAWS_STOP_SPEECH, 0}};
+enum { JAWS_SAY_STRING = 1, JAWS_RUN_SCRIPT, JAWS_STOP_SPEECH, JAWS_RUN_FUNCTION };
+static const Member jawsMembers[] = {{L"SayString", JAWS_SAY_STRING, 2},
+                                     {L"RunScript", JAWS_RUN_SCRIPT, 1},
+                                     {L"StopSpeech", JAWS_STOP_SPEECH, 0},
+                                     {L"RunFunction", JAWS_RUN_FUNCTION, 1}};
 
 static HRESULT JawsCall(DISPID id, const VARIANT* arguments) {
-  if (id == JAWS_STOP_SPEECH) return S_OK;
+  if (id == JAWS_STOP_SPEECH) {
+    RigTrace("jaws-api stop");
+    return S_OK;
+  }
   if (V_VT(&arguments[0]) != VT_BSTR) return DISP_E_TYPEMISMATCH;
-  if (id == JAWS_RUN_SCRIPT) {
-    TraceCall("jaws-api script ", V_BSTR(&arguments[0]), NULL);
+  if (id == JAWS_RUN_SCRIPT || id == JAWS_RUN_FUNCTION) {
+    TraceCall(id == JAWS_RUN_SCRIPT ? "jaws-api script " : "jaws-api function ", V_BSTR(&arguments[0]), NULL);
     return S_OK;
   }
   /* Only VARIANT_TRUE and VARIANT_FALSE, as the host stand-in takes them. */

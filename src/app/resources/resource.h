@@ -17,6 +17,9 @@
 #define IDM_HELP_ABOUT 214
 #define IDM_OPTIONS_SPEECH 215
 
+// The About box's line that names the route speaking.
+#define IDC_ABOUT_SPEECH 201
+
 #define IDC_IN_PORT_LABEL 110
 #define IDC_DAW_IN_LIST 111
 #define IDC_OUT_PORT_LABEL 112
