@@ -103,7 +103,7 @@ TEST_F(SpeechOptionsTest, TheDawsAnswerToAControlInUseIsSpokenWhenItChanges) {
   FromDaw(Lcd(0x38, "   L2    -4.0 "));
   EXPECT_EQ(Spoken(), (std::vector<std::string>{"!", "\" Pan        L2  \""}));
   // Past the window the display changes silently.
-  standin::AdvanceTickCount(StripUse::kAnswerWindowMs + 50);
+  standin::AdvanceTickCount(300 + 50);
   FromDaw(Lcd(0x38, "   L3  "));
   EXPECT_TRUE(Spoken().empty());
 }
@@ -121,7 +121,7 @@ TEST_F(SpeechOptionsTest, AFaderIsInUseWhileHeldAndForAWhileAfter) {
   FromDaw(Lcd(0x3F, "  -5.0 "));
   FromSurface("90 69 00");  // let go; the DAW shows the pan again
   FromDaw(Lcd(0x3F, "  <C>  "));
-  standin::AdvanceTickCount(StripUse::kAnswerWindowMs + 50);
+  standin::AdvanceTickCount(300 + 50);
   FromDaw(Lcd(0x3F, "  L2   "));
   EXPECT_EQ(Spoken(), (std::vector<std::string>{"!", "\" Bass      -6.0 \"", "!", "\" Bass      -5.0 \"", "!",
                                                 "\" Bass      <C>  \""}));
