@@ -10,6 +10,7 @@
 #include "announce/announcer.h"
 #include "announce/bank_summary.h"
 #include "announce/speech_subjects.h"
+#include "names/custom_names.h"
 #include "speech/speech_output.h"
 #include "surface/lcd.h"
 #include "surface/lcd_text.h"
@@ -18,6 +19,10 @@
 #include "surface/surface_mirrors.h"
 
 namespace {
+
+// The master fader has no LCD column to name it; its touch note has no
+// built-in name (one that existing set-ups' traces would have to follow).
+constexpr const char* kMasterFaderName = "Master fader";
 
 // How long the destructor lets the pacing thread finish.
 constexpr DWORD kPacingStopWaitMs = 1000;
@@ -205,7 +210,10 @@ std::string Announcer::ValueWords(int strip) const {
 }
 
 std::string Announcer::StripName(int strip) const {
-  if (strip == kMasterFaderNumber) return ControlName(kMasterFaderTouch);
+  if (strip == kMasterFaderNumber) {
+    const std::string* label = names.ButtonLabel(kMasterFaderTouch);
+    return label != nullptr ? *label : kMasterFaderName;
+  }
   return Trimmed(SpokenLcdText(mirrors.ColumnRow(strip, 0)));
 }
 
