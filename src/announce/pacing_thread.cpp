@@ -181,7 +181,14 @@ void Announcer::TakePacedEvents(PacedEventRing& ring) {
 
 void Announcer::Paced(const PacedEvent& event) {
   switch (event.kind) {
-    case PacedKind::FaderUse: usePacing.Use(event.strip, UsePacing::Control::Fader, event.at); return;
+    case PacedKind::FaderUse:
+      usePacing.Use(event.strip, UsePacing::Control::Fader, event.at);
+      // The master fader has no column for the DAW to answer in, and not
+      // every DAW echoes it: the user's own move is its newest position.
+      if (event.strip == kMasterFaderNumber) {
+        usePacing.Answered(event.strip, UsePacing::Answer::FaderPosition, event.at);
+      }
+      return;
     case PacedKind::VPotUse: usePacing.Use(event.strip, UsePacing::Control::VPot, event.at); return;
     case PacedKind::Touch: usePacing.Touch(event.strip, event.flag != 0, event.at); return;
     case PacedKind::Text: usePacing.Answered(event.strip, UsePacing::Answer::Text, event.at); return;
