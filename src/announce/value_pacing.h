@@ -27,7 +27,7 @@ class UsePacing {
   // (a DAW that shows the value for a while and then puts its label back).
   static constexpr DWORD kAnswerWindowMs = 300;
   static constexpr DWORD kValueSpacingMs = 250;
-  static constexpr DWORD kSettleMs = 60;
+  static constexpr DWORD kSettleMs = 40;
   // After this many uses answered with positions and never with text, the
   // first position is taken as the answer without waiting for text.
   static constexpr int kUsesToLearnNoText = 3;
