@@ -43,12 +43,12 @@ void Announcer::AnnounceActive(std::uint8_t status, std::uint8_t data1, std::uin
   if (status == kControlChange) {
     if (data1 == kJogWheel) {
       if (mirrors.Led(kJogReadsLed) == kLedLit) speech.RunReaderScript("SayWindowPromptAndText()");
-    } else if (IsVPot(data1)) {
+    } else if (IsVPot(data1) && !SpeaksValues()) {
       SayVPotColumn(data1);
     }
     return;
   }
-  if (status != kNoteOn) return;
+  if (status != kNoteOn || PacedInstead(data1, data2, false)) return;
   const NoteReactions& row = FindReactions(kActiveNotes, data1);
   React(ReactionFor(row, data2), row, data1);
 }

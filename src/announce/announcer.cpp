@@ -6,9 +6,6 @@
 #include "speech/speech_output.h"
 #include "surface/surface_mirrors.h"
 
-Announcer::Announcer(SurfaceMirrors& shown, const CustomNameTable& customNames, SpeechOutput& speechOutput)
-    : mirrors(shown), names(customNames), speech(speechOutput) {}
-
 std::string Announcer::ColumnText(int column) const {
   if (!SurfaceMirrors::ValidColumn(column)) {
     speech.ShowBox("Invalid column number", "Error!", MB_OK | MB_ICONWARNING);

@@ -1,13 +1,15 @@
 // What the program says about the surface and the DAW, and the mode switch
 // that decides between active mode and ID mode.
 //
-// It owns what only announcing uses (the mode switch, the strips in use,
-// the speech options in force) and refers to what it reads: the mirrors,
-// which the DAW's messages update through it, the custom names and the
-// speech router. The DAW's input callback calls the DAW's two operations,
-// the surface's callback the rest, each after it has sent the message on;
-// the user-interface thread applies the speech options. Everything here
-// only queues what is to be said or shown.
+// It owns what only announcing uses (the mode switch, the speech options in
+// force, the pacing thread) and refers to what it reads: the mirrors, which
+// the DAW's messages update through it, the custom names and the speech
+// router. The DAW's input callback calls the DAW's two operations, the
+// surface's callback the rest, each after it has sent the message on; the
+// user-interface thread applies the speech options. Everything here only
+// queues what is to be said or shown; what must wait for the DAW's answer
+// (the strip in use, a bank change, the timecode after a transport key) is
+// queued for the pacing thread, which waits and speaks.
 #pragma once
 
 #include <atomic>
@@ -16,8 +18,11 @@
 
 #include "announce/mode_switch.h"
 #include "announce/speech_options.h"
-#include "announce/strip_use.h"
+#include "announce/paced_events.h"
+#include "announce/value_pacing.h"
+#include "surface/leds.h"
 #include "surface/mcu_protocol.h"
+#include "win/sleeper.h"
 
 class CustomNameTable;
 class SpeechOutput;
@@ -28,7 +33,19 @@ struct NoteReactions;                // announce/reactions.h
 
 class Announcer {
  public:
+  // A bank change's refresh is summed up once the DAW's LCD and LED writes
+  // have stopped this long, and at the latest this long after the key.
+  static constexpr DWORD kRefreshQuietMs = 100;
+  static constexpr DWORD kRefreshLongestMs = 600;
+  // The same for the timecode after a transport key, and its 7-segment
+  // writes.
+  static constexpr DWORD kTimecodeQuietMs = 60;
+  static constexpr DWORD kTimecodeLongestMs = 300;
+
+  // Starts the pacing thread.
   Announcer(SurfaceMirrors& shown, const CustomNameTable& customNames, SpeechOutput& speechOutput);
+  // Ends it, after the MIDI ports are closed.
+  ~Announcer();
   Announcer(const Announcer&) = delete;
   Announcer& operator=(const Announcer&) = delete;
 
@@ -38,7 +55,9 @@ class Announcer {
   // An LCD write from the DAW, already forwarded: stored, and with "Speak
   // values the DAW shows" the new text of a strip in use is spoken.
   void AnnounceLcdWrite(const std::uint8_t* message, std::uint32_t length);
-  // From the surface's callback: a use of a strip's control, for the above.
+  // From the surface's callback, for every message that reaches the DAW:
+  // a fader move is mirrored, and with "Speak values" a use of a strip's
+  // control is handed to the pacing thread.
   void NoteStripUse(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
   // The speech options in force from now on.
   void ApplySpeechOptions(const SpeechOptions& options);
@@ -86,14 +105,58 @@ class Announcer {
   // "S M P T E " and "Beats " as their LEDs show, after what utterance holds.
   void AddTimeModeWords(Utterance& utterance) const;
 
+  // A note from the surface whose words the pacing thread says instead, or
+  // whose answer it awaits (announce/pacing_thread.cpp). True when the note
+  // says nothing now.
+  bool PacedInstead(std::uint8_t note, std::uint8_t velocity, bool idMode);
+  bool SpeaksValues() const { return speakValues.load(std::memory_order_relaxed); }
+  // From the DAW's callback: what a message changed, for the pacing thread.
+  void PostDawChange(DawChange change, std::uint8_t status, std::uint8_t data1);
+  void PostLcdWrite(const std::uint8_t* message, std::uint32_t length);
+  void PostFromDaw(PacedKind kind, int strip);
+  void PostFromSurface(PacedKind kind, int strip, std::uint8_t flag);
+  // Whether the DAW's refresh after a bank key is being gathered into one
+  // summary: its LED and assignment words are not said one by one.
+  bool GatheringRefresh() const { return gatheringRefresh.load(std::memory_order_relaxed); }
+
+  // The pacing thread.
+  static DWORD WINAPI PacingThread(LPVOID announcer);
+  void RunPacing();
+  void TakePacedEvents(PacedEventRing& ring);
+  void Paced(const PacedEvent& event);
+  void SayDueValue(DWORD now);
+  void SayValue(UsePacing::Say say);
+  std::string ValueWords(int strip) const;
+  std::string StripName(int strip) const;
+  void SayBankSummary();
+
   SurfaceMirrors& mirrors;
   const CustomNameTable& names;
   SpeechOutput& speech;
   // Only the surface's callback uses it.
   ModeSwitch modeSwitch;
-  // The surface's callback notes uses, the DAW's asks.
-  StripUse stripUse;
   // Set by the user-interface thread, read by both callbacks.
   std::atomic<bool> speakChangesOnly{false};
   std::atomic<bool> speakValues{false};
+
+  // Written by one callback each, read by the pacing thread.
+  PacedEventRing fromSurface;
+  PacedEventRing fromDaw;
+  Sleeper pacingWake;
+  std::atomic<bool> pacingStops{false};
+  HANDLE pacingThread = nullptr;
+  // Set by the surface's callback, read by the DAW's: which strip's
+  // answers, and whether the refresh and the timecode, are of interest
+  // (0 for no strip). The pacing thread ends the last two.
+  std::atomic<std::uint8_t> stripInUse{0};
+  std::atomic<bool> gatheringRefresh{false};
+  std::atomic<bool> awaitingTimecode{false};
+
+  // The pacing thread's own.
+  UsePacing usePacing;
+  QuietPacing refreshPacing{kRefreshQuietMs, kRefreshLongestMs, true};
+  QuietPacing timecodePacing{kTimecodeQuietMs, kTimecodeLongestMs, false};
+  std::string valueSaid;
+  int assignmentAtBankKey = 0;
+  bool timecodeInterrupts = false;
 };

@@ -2,16 +2,12 @@
 // strip buttons and a few others, and the assignment display. The routing
 // has forwarded each message to the surface before it comes here, and the
 // mirrors are updated before anything is spoken.
-#include <windows.h>
 
-#include <array>
 #include <string>
-#include <utility>
 
 #include "announce/announcer.h"
 #include "announce/speech_subjects.h"
 #include "speech/speech_output.h"
-#include "surface/lcd.h"
 #include "surface/leds.h"
 #include "surface/mcu_protocol.h"
 #include "surface/surface_mirrors.h"
@@ -47,9 +43,12 @@ const AnnouncedLeds* FindAnnounced(std::uint8_t note) {
 void Announcer::AnnounceDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   // A DAW sends every LED and character again whether it changed or not
   // (at start, at each bank change); with "Speak only changes" the repeats
-  // say nothing.
+  // say nothing, and a bank change's refresh is summed up once it is done.
   const bool repeatsSpoken = !speakChangesOnly.load(std::memory_order_relaxed);
-  switch (mirrors.MirrorDawMessage(status, data1, data2)) {
+  const DawChange change = mirrors.MirrorDawMessage(status, data1, data2);
+  PostDawChange(change, status, data1);
+  if (GatheringRefresh()) return;
+  switch (change) {
     case DawChange::LedRepeated:
       if (repeatsSpoken) AnnounceLed(data1, data2);
       return;
@@ -59,6 +58,8 @@ void Announcer::AnnounceDawMessage(std::uint8_t status, std::uint8_t data1, std:
       return;
     case DawChange::AssignmentDigit: SayAssignment(); return;
     case DawChange::TimecodeDigit:
+    case DawChange::Ring:
+    case DawChange::Fader:
     case DawChange::Nothing: return;
   }
 }
@@ -68,34 +69,10 @@ void Announcer::SayAssignment() const {
   speech.Say(Utterance(AssignmentText()).About(kAssignmentDisplaySubject));
 }
 
+// The text of a strip in use is said by the pacing thread.
 void Announcer::AnnounceLcdWrite(const std::uint8_t* message, std::uint32_t length) {
-  if (!speakValues.load(std::memory_order_relaxed)) {
-    mirrors.UpdateLcd(message, length);
-    return;
-  }
-  // The strips whose control is in use and whose column this write stores,
-  // with their text before it.
-  const DWORD now = GetTickCount();
-  std::array<std::string, kStrips> before;
-  std::array<bool, kStrips> answers{};
-  for (int strip = 1; strip <= kStrips; ++strip) {
-    const auto index = static_cast<std::size_t>(strip - 1);
-    answers[index] = LcdWriteTouchesColumn(message, length, strip) && stripUse.InUse(strip, now);
-    if (answers[index]) before[index] = mirrors.ColumnText(strip);
-  }
   mirrors.UpdateLcd(message, length);
-  for (int strip = 1; strip <= kStrips; ++strip) {
-    const auto index = static_cast<std::size_t>(strip - 1);
-    if (!answers[index]) continue;
-    std::string text = mirrors.ColumnText(strip);
-    // A rewrite that leaves the text as it was is not said again.
-    if (text == before[index]) continue;
-    speech.Say(Utterance(std::move(text)).Interrupting().About(ColumnSubject(strip)));
-  }
-}
-
-void Announcer::NoteStripUse(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-  if (speakValues.load(std::memory_order_relaxed)) stripUse.Note(status, data1, data2, GetTickCount());
+  PostLcdWrite(message, length);
 }
 
 void Announcer::ApplySpeechOptions(const SpeechOptions& options) {

@@ -48,10 +48,10 @@ bool Announcer::IdModeForwards(std::uint8_t status, std::uint8_t data1) const {
 
 void Announcer::AnnounceIdMode(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   if (status == kControlChange) {
-    if (IsVPot(data1)) SayVPotColumn(data1);
+    if (IsVPot(data1) && !SpeaksValues()) SayVPotColumn(data1);
     return;
   }
-  if (status != kNoteOn) return;
+  if (status != kNoteOn || PacedInstead(data1, data2, true)) return;
   const NoteReactions& row = FindReactions(kIdNotes, data1);
   React(ReactionFor(row, data2), row, data1);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "announce/announcer.h"
+#include "announce/bank_summary.h"
 #include "speech/speech_output.h"
 #include "surface/leds.h"
 #include "surface/mcu_protocol.h"
@@ -17,7 +18,39 @@ constexpr std::uint8_t kLastListedButton = kRudeSoloLed;
 // Lit or flashing; any other value counts as off.
 bool IsOn(LedState state) { return state == kLedLit || state == kLedFlashing; }
 
+struct StateWord {
+  std::uint8_t bit;
+  const char* word;
+};
+constexpr StateWord kStateWords[] = {{kStripArmed, " armed"}, {kStripSoloed, " soloed"}, {kStripMuted, " muted"}};
+
+// Blanks, and the byte of positions the DAW never wrote.
+bool IsBlank(char c) { return c == ' ' || c == '\x1A'; }
+
 }  // namespace
+
+std::string Trimmed(const std::string& text) {
+  std::size_t first = 0;
+  std::size_t end = text.size();
+  while (first < end && IsBlank(text[first])) ++first;
+  while (end > first && IsBlank(text[end - 1])) --end;
+  return text.substr(first, end - first);
+}
+
+std::string BankSummaryText(const std::array<std::string, kStrips>& names,
+                            const std::array<std::uint8_t, kStrips>& states) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string name = Trimmed(names[i]);
+    if (name.empty()) continue;
+    if (!text.empty()) text += ", ";
+    text += name;
+    for (const StateWord& state : kStateWords) {
+      if (states[i] & state.bit) text += state.word;
+    }
+  }
+  return text;
+}
 
 void Announcer::SayStripSummary(std::uint8_t pressed, std::uint8_t first, const char* prefix) const {
   std::string text;

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "surface/lcd_text.h"
 #include "surface/surface_mirrors.h"
 #include "surface/mcu_protocol.h"
 
@@ -61,16 +62,23 @@ bool LcdWriteTouchesColumn(const std::uint8_t* message, std::uint32_t length, in
   return false;
 }
 
+std::string SurfaceMirrors::ColumnRow(int column, std::size_t row) const {
+  const std::size_t base = row * kLcdRowLength + static_cast<std::size_t>(column - 1) * kLcdColumnWidth;
+  std::string text;
+  for (std::size_t i = 0; i < kLcdColumnWidth; ++i) {
+    // A position holding 0 is empty and adds nothing.
+    const std::uint8_t character = lcdRows.Load(base + i);
+    if (character != 0) text += static_cast<char>(character);
+  }
+  return text;
+}
+
 std::string SurfaceMirrors::ColumnText(int column) const {
-  const std::size_t base = static_cast<std::size_t>(column - 1) * kLcdColumnWidth;
   std::string text;
   for (std::size_t row = 0; row < kLcdRows; ++row) {
     text += ' ';
-    for (std::size_t i = 0; i < kLcdColumnWidth; ++i) {
-      // A position holding 0 is empty and adds nothing.
-      const std::uint8_t character = lcdRows.Load(row * kLcdRowLength + base + i);
-      if (character != 0) text += static_cast<char>(character);
-    }
+    // Each row on its own: a DAW cuts a UTF-8 name at the column's end.
+    text += SpokenLcdText(ColumnRow(column, row));
   }
   return text;
 }

@@ -2,6 +2,7 @@
 
 #include "surface/surface_mirrors.h"
 #include "surface/mcu_protocol.h"
+#include "surface/rings_faders.h"
 
 namespace {
 
@@ -23,6 +24,14 @@ const char* LedWord(std::uint8_t value) {
 
 DawChange SurfaceMirrors::MirrorDawMessage(std::uint8_t status, std::uint8_t data1,
                                           std::uint8_t data2) {
+  if (FaderOf(status) != 0) {
+    MirrorSurfaceMessage(status, data1, data2);
+    return DawChange::Fader;
+  }
+  if (status == kControlChange && data1 >= kRing1 && data1 <= kRing8) {
+    rings.Store(data1 - kRing1, data2);
+    return DawChange::Ring;
+  }
   if (status == kControlChange) return UpdateSegmentDigit(data1, data2);
   // A note number outside 0..127 is no MIDI note; it has no LED.
   if (status != kNoteOn || data1 >= kLedCount) return DawChange::Nothing;

@@ -13,6 +13,8 @@ enum class DawChange : std::uint8_t {
   TimecodeDigit,
   AssignmentDigit,
   AssignmentDigitRepeated,   // a character the display showed already
+  Ring,                      // the ring of V-Pot data1 - kRing1 + 1
+  Fader,                     // the fader of the status byte's channel
 };
 
 // " off", " flashing", " lit", or " unknown " for any other value.

@@ -122,9 +122,10 @@ constexpr std::uint8_t kRightArrow = 0x63;
 constexpr std::uint8_t kZoom = 0x64;
 constexpr std::uint8_t kScrub = 0x65;
 
-// The faders' touch sensors.
+// The faders' touch sensors, the eight strips' and the master fader's.
 constexpr std::uint8_t kFaderTouch1 = 0x68;
 constexpr std::uint8_t kFaderTouch8 = LastOfStrips(kFaderTouch1);
+constexpr std::uint8_t kMasterFaderTouch = 0x70;
 
 // LEDs without a button of their own.
 constexpr std::uint8_t kSmpteLed = 0x71;
@@ -133,9 +134,16 @@ constexpr std::uint8_t kRudeSoloLed = 0x73;
 
 // --- Faders -----------------------------------------------------------------
 
-// A fader's position travels as pitch bend, one MIDI channel per strip.
+// A fader's position travels as pitch bend, one MIDI channel per strip and
+// the ninth for the master fader: data1 the low 7 bits, data2 the high 7 of
+// a 14-bit position, 0 at the bottom.
 constexpr std::uint8_t kFader1 = 0xE0;
 constexpr std::uint8_t kFader8 = LastOfStrips(kFader1);
+constexpr std::uint8_t kMasterFader = 0xE8;
+// The eight strips' faders and the master fader; the master is fader 9.
+constexpr int kFaders = kStrips + 1;
+constexpr int kMasterFaderNumber = kFaders;
+constexpr std::uint16_t kFaderTop = 0x3FFF;
 
 // --- Controllers ------------------------------------------------------------
 
@@ -143,6 +151,19 @@ constexpr std::uint8_t kFader8 = LastOfStrips(kFader1);
 constexpr std::uint8_t kVPot1 = 0x10;
 constexpr std::uint8_t kVPot8 = LastOfStrips(kVPot1);
 constexpr std::uint8_t kJogWheel = 0x3C;
+
+// The V-Pots' LED rings, set by the DAW: bits 0 to 3 the position (0 to 11,
+// 0 all dark), bits 4 and 5 the mode, bit 6 the centre LED.
+constexpr std::uint8_t kRing1 = 0x30;
+constexpr std::uint8_t kRing8 = LastOfStrips(kRing1);
+constexpr std::uint8_t kRingPositionBits = 0x0F;
+constexpr std::uint8_t kRingModeShift = 4;
+constexpr std::uint8_t kRingModeBits = 0x03;
+constexpr std::uint8_t kRingLastPosition = 11;
+constexpr std::uint8_t kRingDotMode = 0;
+constexpr std::uint8_t kRingBoostCutMode = 1;
+constexpr std::uint8_t kRingWrapMode = 2;
+constexpr std::uint8_t kRingSpreadMode = 3;
 
 // The 7-segment characters, set by the DAW: timecode positions 1 to 10 (the
 // rightmost first) and the two assignment positions, the high one first.

@@ -1,9 +1,10 @@
 // What the DAW shows on the surface, as the program last saw it: the
-// two-row LCD, the button LEDs and the two 7-segment displays, with the
-// decoding of the DAW's messages into them.
+// two-row LCD, the button LEDs, the two 7-segment displays, the V-Pots'
+// rings and the faders, with the decoding of the DAW's messages into them.
 //
-// Only the DAW's input callback writes; the surface's callback and the
-// speech side read. Each position is an atomic byte, so a reader may see a
+// Only the DAW's input callback writes, but for the faders, which the
+// surface's callback writes too as the user moves them; the callbacks and
+// the speech side read. Each position is an atomic byte, so a reader may see a
 // mix of old and new characters, never a torn one. Nothing here speaks or
 // shows anything: what a message changed is returned to the caller.
 #pragma once
@@ -24,9 +25,12 @@ class SurfaceMirrors {
   SurfaceMirrors(const SurfaceMirrors&) = delete;
   SurfaceMirrors& operator=(const SurfaceMirrors&) = delete;
 
-  // One short message from the DAW: an LED (Note On, channel 1) or a
-  // 7-segment character (a control change, channel 1).
+  // One short message from the DAW: an LED (Note On, channel 1), a
+  // 7-segment character or a ring (control changes, channel 1), or a fader
+  // position (pitch bend, channels 1 to 9).
   DawChange MirrorDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  // One short message from the surface: true when it moved a fader.
+  bool MirrorSurfaceMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
   DawChange UpdateSegmentDigit(std::uint8_t controller, std::uint8_t value);
   // Stores an LCD write that arrived whole in one receive buffer. Allocates
   // nothing: it runs inside the MIDI callback.
@@ -34,7 +38,8 @@ class SurfaceMirrors {
 
   static bool ValidColumn(int column) { return column >= 1 && column <= kStrips; }
   // " " + the column's 7 upper-row characters + " " + its 7 lower-row ones;
-  // positions holding 0 add nothing. A valid column (1 to 8) only.
+  // positions holding 0 add nothing. Each row's part is read as UTF-8 where
+  // it holds UTF-8 (surface/lcd_text.h). A valid column (1 to 8) only.
   std::string ColumnText(int column) const;
   LedState Led(std::uint8_t note) const { return ledStates.Load(note); }
   // The number that identifies the two assignment characters, as the
@@ -42,9 +47,22 @@ class SurfaceMirrors {
   int AssignmentKey() const;
   // The ten timecode characters, spoken from position 10 down to 1.
   std::string TimecodeText() const;
+  // A strip's (1 to 8) ring value as the DAW set it.
+  std::uint8_t Ring(int strip) const { return rings.Load(static_cast<std::size_t>(strip - 1)); }
+  // A fader's (1 to 9) 14-bit position.
+  std::uint16_t FaderPosition(int fader) const;
+  // One row (0 the upper, 1 the lower) of a strip's column (1 to 8),
+  // positions holding 0 left out, the bytes as they stand.
+  std::string ColumnRow(int column, std::size_t row) const;
 
   PackedAtomicBytes<kLcdSize> lcdRows;
   AtomicBytes<kLedCount> ledStates;
   AtomicBytes<kTimecodeDigits> timecodeDigits;
   AtomicBytes<kAssignDigits> assignDigits;
+  AtomicBytes<kStrips> rings;
+  // Four bytes a fader: its low and high halves, then two unused.
+  PackedAtomicBytes<4 * kFaders> faderPositions;
+
+ private:
+  void StoreFader(int fader, std::uint8_t low, std::uint8_t high);
 };

@@ -30,6 +30,17 @@ class Sleeper {
     }
     WaitForSingleObject(wake, INFINITE);
   }
+  // The same for at most milliseconds (INFINITE: as Sleep).
+  template <class HasWork>
+  void SleepUpTo(DWORD milliseconds, HasWork hasWork) {
+    sleeping.store(true, std::memory_order_seq_cst);
+    if (milliseconds == 0 || hasWork()) {
+      sleeping.store(false, std::memory_order_relaxed);
+      return;
+    }
+    WaitForSingleObject(wake, milliseconds);
+    sleeping.store(false, std::memory_order_relaxed);
+  }
   // After publishing work.
   void Wake() {
     if (sleeping.exchange(false, std::memory_order_seq_cst)) SetEvent(wake);

@@ -10,10 +10,18 @@
 // texts were spoken, and whether the last one is the newest state. Then how
 // long File/Exit takes while such a stream's speech still waits.
 //
+// Then, with "Speak values the DAW shows" on, fader 1 touched and moved for
+// 420 ms (a move every 20 ms) with two kinds of DAW answering:
+//   text   it writes strip 1's value 10 ms after each move;
+//   echo   it writes no text and echoes the fader on its 33 ms tick.
+// For each: the time from the DAW's last answer to the final value spoken,
+// how many utterances the move made, and whether the last is the final value.
+//
 //   tvx-speech-lag [DELAY_MS]
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -173,6 +181,83 @@ void MeasureExit(const Route& route, unsigned delayMs) {
   standin::Reset();
 }
 
+// A fader position as the surface and the DAW send it for move n.
+std::vector<std::uint8_t> FaderMove(int n) {
+  const int position = 0x2000 + 0x100 * n;
+  return {0xE0, static_cast<std::uint8_t>(position & 0x7F), static_cast<std::uint8_t>(position >> 7)};
+}
+
+constexpr int kMoves = 22;
+constexpr std::uint64_t kMoveGapMicroseconds = 20000;
+constexpr std::uint64_t kTextAnswerMicroseconds = 10000;
+constexpr std::uint64_t kEchoTickMicroseconds = 33000;
+
+// The move, the DAW's answers and the moment of its last one.
+std::vector<standin::TimedMessage> MoveStream(HMIDIIN daw, HMIDIIN surface, bool text, std::uint64_t* lastAnswer,
+                                              std::string* finalValue) {
+  std::vector<standin::TimedMessage> messages = {{surface, 0, {0x90, 0x68, 0x7F}}};
+  for (int n = 1; n <= kMoves; ++n) {
+    const std::uint64_t at = kMoveGapMicroseconds * static_cast<std::uint64_t>(n);
+    messages.push_back({surface, at, FaderMove(n)});
+    if (text) {
+      messages.push_back({daw, at + kTextAnswerMicroseconds, LcdWrite(0x38, Value(n))});
+      *lastAnswer = at + kTextAnswerMicroseconds;
+    }
+  }
+  if (!text) {
+    const std::uint64_t lastMove = kMoveGapMicroseconds * kMoves;
+    for (std::uint64_t at = kEchoTickMicroseconds; at < lastMove + kEchoTickMicroseconds; at += kEchoTickMicroseconds) {
+      const int moved = static_cast<int>(at / kMoveGapMicroseconds);
+      messages.push_back({daw, at, FaderMove(moved < kMoves ? moved : kMoves)});
+      *lastAnswer = at;
+    }
+  }
+  const int finalPosition = 0x2000 + 0x100 * kMoves;
+  *finalValue = text ? standin::Quote(std::to_string(kMoves))
+                     : standin::Quote(std::to_string((finalPosition * 100 + 0x3FFF / 2) / 0x3FFF) + " percent");
+  std::sort(messages.begin(), messages.end(),
+            [](const standin::TimedMessage& a, const standin::TimedMessage& b) { return a.microseconds < b.microseconds; });
+  return messages;
+}
+
+void MeasureValues(const Route& route, bool text, unsigned delayMs) {
+  SurfaceBridge* bridge = OpenWorld(route);
+  SpeechOptions options;
+  options.speakValues = true;
+  bridge->Announcing().ApplySpeechOptions(options);
+  std::uint64_t lastAnswer = 0;
+  std::string finalValue;
+  const std::vector<standin::TimedMessage> messages = MoveStream(
+      standin::OpenMidiIn("DAW in"), standin::OpenMidiIn("Surface in"), text, &lastAnswer, &finalValue);
+  lines.clear();
+  standin::SetTraceTimeOrigin();
+  standin::SetTimedTraceSink([](long long microseconds, const std::string& line) {
+    std::lock_guard<std::mutex> lock(linesMutex);
+    lines.push_back(Line{microseconds, line});
+  });
+  standin::SetReaderDelay(delayMs);
+  standin::Timeline(messages);
+  standin::WaitUntilThreadsIdle();
+  standin::SetTraceSink(nullptr);
+
+  long long lastUtterance = -1;
+  int spoken = 0;
+  std::string lastText;
+  for (const Line& line : lines) {
+    if (line.text.rfind(route.speechLine, 0) != 0) continue;
+    ++spoken;
+    lastUtterance = line.microseconds;
+    lastText = line.text.substr(std::string(route.speechLine).size());
+    if (!lastText.empty() && lastText.back() != '"') lastText.erase(lastText.rfind(' '));  // JAWS's flag
+  }
+  std::printf("%-5s %-6s last answer -> final value %8.1f ms, %4d utterances, last %s: %s\n", route.name,
+              text ? "text" : "echo", static_cast<double>(lastUtterance - static_cast<long long>(lastAnswer)) / 1000.0,
+              spoken, lastText == finalValue ? "final" : "NOT FINAL", lastText.c_str());
+  standin::SetReaderDelay(0);
+  delete bridge;
+  standin::Reset();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,5 +268,8 @@ int main(int argc, char** argv) {
     for (int which = 0; which < 3; ++which) Measure(route, which, delay);
   }
   for (const Route& route : kRoutes) MeasureExit(route, delay);
+  for (const Route& route : kRoutes) {
+    for (const bool text : {true, false}) MeasureValues(route, text, delay);
+  }
   return 0;
 }

@@ -33,6 +33,15 @@ class SpeechOptionsTest : public FourPortsTest {
     standin::DeliverMidi(bridge->Ports().Input(PortId::SurfaceIn)->Handle(), Bytes(hex));
     Settle();
   }
+  // Messages one right after the other ("S hex" from the surface, "D hex"
+  // from the DAW), well within any wait for the DAW's answer; then settled.
+  void Together(const std::vector<std::string>& messages) {
+    for (const std::string& message : messages) {
+      const HMIDIIN input = message[0] == 'S' ? bridge->Ports().SurfaceInHandle() : bridge->Ports().DawInHandle();
+      standin::DeliverMidi(input, Bytes(message.substr(2)));
+    }
+    Settle();
+  }
   // What was spoken since the last call: speak lines, with "!" for a cancel.
   std::vector<std::string> Spoken() {
     std::vector<std::string> spoken;
@@ -86,45 +95,70 @@ TEST_F(SpeechOptionsTest, WhatTheUserAsksForIsSpokenWithoutItsEmptyTexts) {
   EXPECT_EQ(Spoken(), (std::vector<std::string>{"\"Record Arm 1\""}));
 }
 
-TEST_F(SpeechOptionsTest, TheDawsAnswerToAControlInUseIsSpokenWhenItChanges) {
+TEST_F(SpeechOptionsTest, TheDawsTextAnswerToAUseIsSaidOnceAndThenOnlyTheValue) {
   Options(false, true);
   FromDaw(Lcd(0x00, "Pan    "));
   FromDaw(Lcd(0x38, "   <C> "));
   Spoken();
-  // A V-Pot turn speaks the strip as it is; the DAW's new value follows.
-  FromSurface("B0 10 01");
-  FromDaw(Lcd(0x38, "   L1  "));
-  EXPECT_EQ(Spoken(), (std::vector<std::string>{"!", "\" Pan        <C> \"", "!", "\" Pan        L1  \""}));
+  // A V-Pot turn and the DAW's answer: the old "<C>" is never said.
+  Together({"S B0 10 01", "D " + Lcd(0x38, "   L1  ")});
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"!", "\" Pan        L1  \""}));
+  // The same use goes on: the value alone.
+  Together({"S B0 10 01", "D " + Lcd(0x38, "   L2  ")});
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"!", "\"L2\""}));
   // Written again unchanged: not said again. Another strip: not this one's.
-  FromDaw(Lcd(0x38, "   L1  "));
-  FromDaw(Lcd(0x3F, "  -3.0 "));
+  Together({"S B0 10 01", "D " + Lcd(0x38, "   L2  "), "D " + Lcd(0x3F, "  -3.0 ")});
   EXPECT_TRUE(Spoken().empty());
-  // A whole row at once answers the strip in use only.
-  FromDaw(Lcd(0x38, "   L2    -4.0 "));
-  EXPECT_EQ(Spoken(), (std::vector<std::string>{"!", "\" Pan        L2  \""}));
-  // Past the window the display changes silently.
-  standin::AdvanceTickCount(StripUse::kAnswerWindowMs + 50);
+  // Long after the use the display changes silently.
+  standin::AdvanceTickCount(UsePacing::kSameUseMs + 50);
   FromDaw(Lcd(0x38, "   L3  "));
   EXPECT_TRUE(Spoken().empty());
 }
 
-TEST_F(SpeechOptionsTest, AFaderIsInUseWhileHeldAndForAWhileAfter) {
+TEST_F(SpeechOptionsTest, ADawThatOnlyMovesTheFaderHasItsPositionSaid) {
   Options(false, true);
   FromDaw(Lcd(0x07, "Bass   "));
-  FromDaw(Lcd(0x3F, "   0.0 "));
-  FromSurface("90 69 7F");  // fader 2 touched
+  FromDaw("E1 00 40");
+  FromDaw("E8 7F 7F");
   Spoken();
-  standin::AdvanceTickCount(5000);
-  FromSurface("E1 00 40");  // moved; the DAW answers with the gain
-  FromDaw(Lcd(0x3F, "  -6.0 "));
-  standin::AdvanceTickCount(5000);
-  FromDaw(Lcd(0x3F, "  -5.0 "));
-  FromSurface("90 69 00");  // let go; the DAW shows the pan again
-  FromDaw(Lcd(0x3F, "  <C>  "));
-  standin::AdvanceTickCount(StripUse::kAnswerWindowMs + 50);
-  FromDaw(Lcd(0x3F, "  L2   "));
-  EXPECT_EQ(Spoken(), (std::vector<std::string>{"!", "\" Bass      -6.0 \"", "!", "\" Bass      -5.0 \"", "!",
-                                                "\" Bass      <C>  \""}));
+  // A touch nobody answers: the name and the position, once the wait is over.
+  FromSurface("90 69 7F");
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"!", "\"Bass 50 percent\""}));
+  // Moved while held; the DAW echoes the position.
+  Together({"S E1 00 60", "D E1 00 60"});
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"!", "\"75 percent\""}));
+  FromSurface("90 69 00");
+  // V-Pot 2: channels 10 to 16 are no faders, and ring bits no mode has
+  // say nothing.
+  Together({"S B0 11 01", "D EA 00 00", "D B0 31 0F"});
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"!", "\"Bass\""}));
+  // The master fader, by its name.
+  FromSurface("90 70 7F");
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"!", "\"Master fader 100 percent\""}));
+}
+
+TEST_F(SpeechOptionsTest, ABankChangeIsSummedUpOnceItsRefreshIsDone) {
+  Options(true, false);
+  FromDaw("90 11 7F");
+  Spoken();
+  // The key's name at once; the refresh's LED words not one by one.
+  Together({"S 90 2F 7F", "D " + Lcd(0x00, "Kick   Snare         "), "D 90 10 00", "D 90 11 7F", "D 90 12 00",
+            "D B0 4B 01", "S 90 2F 00"});
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"\"Bank Right\"", "\"Kick, Snare muted\""}));
+  // A bank key the DAW does not answer: its name only.
+  FromSurface("90 2E 7F");
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"\"Bank Left\""}));
+  // The refresh is over: LED changes are said again.
+  FromDaw("90 11 00");
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"\" mute 2\"", "\" off\""}));
+}
+
+TEST_F(SpeechOptionsTest, TheTimecodeAfterATransportKeyIsReadOnceTheDawHasWrittenIt) {
+  Options(false, true);
+  FromSurface("90 5B 7F");
+  Spoken();
+  Together({"S 90 5B 00", "D B0 49 31", "D B0 48 32", "D B0 40 33"});
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"!", "\"12         3 \""}));
 }
 
 TEST_F(SpeechOptionsTest, WithBothOffTheDisplayIsNeverSpokenOnItsOwn) {

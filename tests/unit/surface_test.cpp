@@ -7,7 +7,9 @@
 #include "names/custom_names.h"
 #include "speech/speech_output.h"
 #include "surface/lcd.h"
+#include "surface/lcd_text.h"
 #include "surface/leds.h"
+#include "surface/rings_faders.h"
 #include "surface/seven_segment.h"
 #include "surface/surface_mirrors.h"
 #include "test_world.h"
@@ -229,7 +231,13 @@ TEST_F(SurfaceTest, MirroringReportsWhatChanged) {
       {0xB0, 0x4A, 0x0E, DawChange::AssignmentDigit}, {0xB0, 0x4B, 0x10, DawChange::AssignmentDigit},
       {0xB0, 0x4B, 0x10, DawChange::AssignmentDigitRepeated},
       {0xB0, 0x3F, 0x05, DawChange::Nothing},      {0xB0, 0x4C, 0x05, DawChange::Nothing},
-      {0x91, 0x00, 0x7F, DawChange::Nothing},      {0xE0, 0x00, 0x40, DawChange::Nothing},
+      {0x91, 0x00, 0x7F, DawChange::Nothing},
+      // Rings on 30 to 37; 38 is no ring, and a ring's unused bits are kept.
+      {0xB0, 0x30, 0x16, DawChange::Ring},         {0xB0, 0x37, 0x7F, DawChange::Ring},
+      {0xB0, 0x38, 0x16, DawChange::Nothing},
+      // Faders on channels 1 to 9 (the master); 10 to 16 move nothing.
+      {0xE0, 0x00, 0x40, DawChange::Fader},        {0xE8, 0x7F, 0x7F, DawChange::Fader},
+      {0xE9, 0x00, 0x40, DawChange::Nothing},      {0xEF, 0x00, 0x40, DawChange::Nothing},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(mirrors.MirrorDawMessage(c.status, c.data1, c.data2), c.change)
@@ -240,6 +248,86 @@ TEST_F(SurfaceTest, MirroringReportsWhatChanged) {
   EXPECT_EQ(mirrors.ledStates.Load(0x7F), 0x40);
   EXPECT_EQ(mirrors.TimecodeText(), "1" + std::string(10, ' ') + "0 ");
   EXPECT_EQ(mirrors.AssignmentKey(), 256 * 17 + 15);
+  EXPECT_EQ(mirrors.Ring(1), 0x16);
+  EXPECT_EQ(mirrors.Ring(8), 0x7F);
+  EXPECT_EQ(mirrors.FaderPosition(1), 0x2000);
+  EXPECT_EQ(mirrors.FaderPosition(9), kFaderTop);
+}
+
+// The surface's own moves set the faders too; nothing else from it does.
+TEST_F(SurfaceTest, TheUsersFaderMovesAreMirrored) {
+  EXPECT_TRUE(mirrors.MirrorSurfaceMessage(0xE1, 0x05, 0x20));
+  EXPECT_FALSE(mirrors.MirrorSurfaceMessage(0xE9, 0x7F, 0x7F));
+  EXPECT_FALSE(mirrors.MirrorSurfaceMessage(0xB0, 0x31, 0x06));
+  EXPECT_EQ(mirrors.FaderPosition(2), 0x20 * 128 + 5);
+  EXPECT_EQ(mirrors.Ring(2), 0);
+  for (int fader : {1, 3, 9}) EXPECT_EQ(mirrors.FaderPosition(fader), 0) << fader;
+}
+
+TEST(RingWordsTest, EachModeSaysItsPositions) {
+  struct Case {
+    std::uint8_t value;
+    const char* words;
+  };
+  const Case cases[] = {
+      // Dot mode, centre LED off and on.
+      {0x00, ""}, {0x01, "left 5"}, {0x05, "left 1"}, {0x06, "centre"}, {0x07, "right 1"}, {0x0B, "right 5"},
+      {0x46, "centre"},
+      // Boost/cut.
+      {0x11, "left 5"}, {0x16, "centre"}, {0x1B, "right 5"},
+      // Wrap and spread.
+      {0x20, ""}, {0x21, "1 of 11"}, {0x2B, "11 of 11"}, {0x31, "1 of 6"}, {0x36, "6 of 6"},
+      // Positions no mode has.
+      {0x0C, ""}, {0x0F, ""}, {0x2C, ""}, {0x37, ""}, {0x3B, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RingWords(c.value), c.words) << HexText({c.value});
+}
+
+TEST(FaderWordsTest, AWholePercentageOfTheTravel) {
+  struct Case {
+    std::uint16_t position;
+    const char* words;
+  };
+  const Case cases[] = {{0, "0 percent"},       {81, "0 percent"},       {82, "1 percent"},
+                        {0x2000, "50 percent"}, {11796, "72 percent"},   {16301, "99 percent"},
+                        {16302, "100 percent"}, {kFaderTop, "100 percent"}, {0xFFFF, "100 percent"}};
+  for (const Case& c : cases) EXPECT_EQ(FaderWords(c.position), c.words) << c.position;
+}
+
+// Which LCD texts are read as UTF-8, and how much of them.
+TEST(LcdTextTest, OnlyValidUtf8WithAMultiByteSequenceIsReadAsUtf8) {
+  struct Case {
+    const char* bytes;
+    std::size_t utf8Length;
+    const char* spoken;  // in Windows-1252, the stand-in's code page
+  };
+  const Case cases[] = {
+      {"Bass   ", 0, "Bass   "},                   // plain ASCII: as it stands
+      {"Ch\xC3\xB6re ", 7, "Ch\xF6re "},            // valid
+      {"Ch\xC3\xB6r\xC3", 5, "Ch\xF6r"},           // a sequence cut at the end is left out
+      {"\xE2\x82\xAC\xE2\x82", 3, "\x80"},           // the euro sign, then a cut one
+      {"Ch\xF6re  ", 0, "Ch\xF6re  "},              // Windows-1252 text: as it stands
+      {"\xC3\xB6\xB6", 0, "\xC3\xB6\xB6"},             // a stray continuation byte
+      {"\xC0\x80" "ab", 0, "\xC0\x80" "ab"},             // an overlong form
+      {"\xED\xA0\x80", 0, "\xED\xA0\x80"},            // a surrogate
+      {"\xF5\x80\x80\x80", 0, "\xF5\x80\x80\x80"},     // past the last code point
+      {"ab\xC3", 0, "ab\xC3"},                    // nothing whole of more than one byte
+      {"\xF0\x9F\x8E\xB8", 4, "?"},              // a guitar: no such character in 1252
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf8Length(c.bytes), c.utf8Length) << standin::Quote(c.bytes);
+    EXPECT_EQ(SpokenLcdText(c.bytes), c.spoken) << standin::Quote(c.bytes);
+  }
+  EXPECT_EQ(DecodeUtf8("\xF0\x9F\x8E\xB8", 4), (WideText{0xD83C, 0xDFB8}));
+}
+
+TEST_F(SurfaceTest, EachRowOfAColumnIsReadOnItsOwn) {
+  // Column 2: a UTF-8 name cut after its sixth byte, a Windows-1252 value.
+  LcdText(0x07, "Ch\xC3\xB6re\xC3");
+  LcdText(0x3F, "  \xB1" "1.0 ");
+  EXPECT_EQ(mirrors.ColumnText(2), " Ch\xF6re \x20\x20\xB1" "1.0 ");
+  EXPECT_EQ(mirrors.ColumnRow(2, 0), "Ch\xC3\xB6re\xC3");
 }
 
 TEST_F(AnnouncerTest, OnlyChannelOneNoteOnAndControlChangeAreDecoded) {

@@ -69,6 +69,8 @@ constexpr PrintedLabel kMackieControlProLabels[] = {
     {kPO, "Replace"},
     {kLoop, "Click"},
     {kHome, "Solo"},
+    // The master fader's touch sensor has no built-in name.
+    {kMasterFaderTouch, "Master fader"},
 };
 
 std::string BuiltInName(int note) { return BuiltInControlName(static_cast<std::uint8_t>(note)); }

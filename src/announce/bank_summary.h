@@ -1,0 +1,22 @@
+// The one utterance that sums up a bank change: which tracks came onto the
+// strips, and which of them are armed, soloed or muted.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "surface/mcu_protocol.h"
+
+// What a strip's record-arm, solo and mute LEDs show, as bits.
+constexpr std::uint8_t kStripArmed = 1;
+constexpr std::uint8_t kStripSoloed = 2;
+constexpr std::uint8_t kStripMuted = 4;
+
+// The strips' names (their upper rows, as spoken) with their states after
+// each, "Bass, Reverb muted, Vox soloed muted"; blank strips are left out.
+std::string BankSummaryText(const std::array<std::string, kStrips>& names,
+                            const std::array<std::uint8_t, kStrips>& states);
+
+// A text without the blanks around it.
+std::string Trimmed(const std::string& text);

@@ -1,0 +1,69 @@
+// What the MIDI callbacks hand the pacing thread: the uses of the strips,
+// the DAW's answers and the keys whose answers are awaited, each with its
+// GetTickCount moment.
+//
+// One ring per callback, one writer and one reader each: adding never waits,
+// takes no lock and allocates nothing. A full ring drops the new event; the
+// pacing thread takes everything as it comes, so that needs it to be kept
+// from running for hundreds of events.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+enum class PacedKind : std::uint8_t {
+  // From the surface.
+  FaderUse,       // strip: a fader (1 to 9) moved
+  VPotUse,        // strip: a V-Pot turned or pushed
+  Touch,          // strip: a fader's touch sensor; flag: held
+  BankKey,        // strip, flag: the two assignment characters at the press
+  TransportKey,   // flag: the timecode cuts off what is said
+  // From the DAW.
+  Text,           // strip: an LCD write to its column
+  FaderPosition,  // strip
+  Ring,           // strip
+  RefreshWrite,   // an LCD or LED write while a bank change is awaited
+  TimecodeWrite,
+};
+
+struct PacedEvent {
+  PacedKind kind = PacedKind::Text;
+  std::uint8_t strip = 0;
+  std::uint8_t flag = 0;
+  DWORD at = 0;
+};
+
+class PacedEventRing {
+ public:
+  static constexpr std::size_t kCapacity = 256;
+  static_assert((kCapacity & (kCapacity - 1)) == 0, "the position mask needs a power of two");
+
+  // The writer's; false when the ring is full.
+  bool Add(const PacedEvent& event) {
+    const std::size_t position = addPosition.load(std::memory_order_relaxed);
+    if (position - takePosition.load(std::memory_order_acquire) >= kCapacity) return false;
+    cells[position & (kCapacity - 1)] = event;
+    addPosition.store(position + 1, std::memory_order_release);
+    return true;
+  }
+  // The reader's; false when nothing waits.
+  bool Take(PacedEvent* event) {
+    const std::size_t position = takePosition.load(std::memory_order_relaxed);
+    if (position == addPosition.load(std::memory_order_acquire)) return false;
+    *event = cells[position & (kCapacity - 1)];
+    takePosition.store(position + 1, std::memory_order_release);
+    return true;
+  }
+  bool Pending() const {
+    return takePosition.load(std::memory_order_relaxed) != addPosition.load(std::memory_order_acquire);
+  }
+
+ private:
+  std::array<PacedEvent, kCapacity> cells{};
+  std::atomic<std::size_t> addPosition{0};
+  std::atomic<std::size_t> takePosition{0};
+};
