@@ -37,7 +37,8 @@ class SpeechOptionsTest : public FourPortsTest {
   // from the DAW), well within any wait for the DAW's answer; then settled.
   void Together(const std::vector<std::string>& messages) {
     for (const std::string& message : messages) {
-      const HMIDIIN input = message[0] == 'S' ? bridge->Ports().SurfaceInHandle() : bridge->Ports().DawInHandle();
+      const HMIDIIN input = message[0] == 'S' ? bridge->Ports().Input(PortId::SurfaceIn)->Handle()
+                                                : bridge->Ports().Input(PortId::DawIn)->Handle();
       standin::DeliverMidi(input, Bytes(message.substr(2)));
     }
     Settle();
