@@ -70,17 +70,19 @@ class OutputPort {
   // that comes back is told again.
   static constexpr DWORD kQuietSpellMs = 10000;
 
-  // Messages (short ones too) dropped because the memory was full, and
-  // whether the drop just
-  // made is one to tell the user of. From the input callback that feeds
-  // this output.
-  std::uint32_t DroppedMessages() const { return dropped.load(std::memory_order_relaxed); }
+  // Whether the drop just made is one to tell the user of. From the input
+  // callback that feeds this output.
   bool TakeDropReport();
 
+ private:
+  // Tests count the drops and wait for the sender (tests/tools/output_port_probe.h).
+  friend struct OutputPortProbe;
+
+  // Messages (short ones too) dropped because the memory was full.
+  std::uint32_t DroppedMessages() const { return dropped.load(std::memory_order_relaxed); }
   // Whether the sender has nothing left to send.
   bool Idle() const;
 
- private:
   OutputPort();
   ~OutputPort();
   OutputPort(const OutputPort&) = delete;

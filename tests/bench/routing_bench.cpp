@@ -58,8 +58,8 @@ struct World {
     // makes it: the benchmark's thread then calls the callback as a MIDI
     // thread does, which never waits for speech.
     std::thread([this] { bridge = new SurfaceBridge(); }).join();
-    bridge->Ports().OpenSurfaceOutput(0);
-    bridge->Ports().OpenDawInput(0);
+    bridge->Ports().OpenPort(PortId::SurfaceOut, 0, true);
+    bridge->Ports().OpenPort(PortId::DawIn, 0, true);
   }
   ~World() {
     delete bridge;

@@ -203,8 +203,8 @@ TEST_F(RoutingTest, AClosedPathReopensAndCarriesSysExAgain) {
   bridge->Ports().CloseDawToSurface();
   EXPECT_TRUE(TakeTrace().empty());
 
-  ASSERT_TRUE(bridge->Ports().OpenSurfaceOutput(1));
-  ASSERT_TRUE(bridge->Ports().OpenDawInput(0));
+  ASSERT_TRUE(bridge->Ports().OpenPort(PortId::SurfaceOut, 1, true));
+  ASSERT_TRUE(bridge->Ports().OpenPort(PortId::DawIn, 0, true));
   TakeTrace();
   FromDaw("F0 02 F7");
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"Surface out\" long F0 02 F7"}));
