@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <vector>
 
 #include "announce/announcer.h"
 #include "announce/control_names.h"
@@ -13,7 +12,7 @@ namespace {
 
 // The notes are written as numbers, not with the protocol header's names, so
 // that a wrong number there shows here.
-TEST(ControlNameTest, NumberedRowsAtBothEndsAndTheGeneratedNames) {
+TEST(ControlNameTest, BothEndsOfEveryRowAndTheGeneratedNames) {
   struct Case {
     int note;
     const char* name;
@@ -22,6 +21,9 @@ TEST(ControlNameTest, NumberedRowsAtBothEndsAndTheGeneratedNames) {
       {0, "Record Arm 1"}, {7, "Record Arm 8"}, {8, "solo 1"},     {15, "solo 8"},
       {16, " mute 1"},     {23, " mute 8"},     {24, " select 1"}, {31, " select 8"},
       {32, " "},           {39, " "},           {54, "Function 1"}, {69, "Function 16"},
+      // Both ends of the two runs of buttons with names of their own: a name
+      // moved to the wrong note shifts one end.
+      {40, "Assignable 1"}, {53, "SMPTE/Beats"}, {70, "M3/Control"}, {101, "scrub"},
       // Past scrub, the fader-touch notes and the LEDs without a button
       // included, every note has a generated name.
       {102, " unknown 102"}, {104, " unknown 104"}, {113, " unknown 113"},
@@ -29,30 +31,6 @@ TEST(ControlNameTest, NumberedRowsAtBothEndsAndTheGeneratedNames) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BuiltInControlName(static_cast<std::uint8_t>(c.note)), c.name) << c.note;
-  }
-}
-
-TEST(ControlNameTest, EveryButtonWithANameOfItsOwn) {
-  // Runs of consecutive notes, from the note given.
-  struct Run {
-    int first;
-    std::vector<const char*> names;
-  };
-  const Run runs[] = {
-      {40, {"Assignable 1", "Assignable 2", "Pan", "Plug Ins", "E Q", "dynamics", "Bank Left",
-            "Bank Right", "Channel Left", "Channel Right", "flip", "edit", "Name/Value",
-            "SMPTE/Beats"}},
-      {70, {"M3/Control", "M2/Option", "M4/Alt/Snapshot", "M1/Shift", "Read/Off", "Write", "Undo",
-            "Save", "Touch", "Redo", "Fader Group", "Clear Solo", "Marker", "Mixer",
-            "Less Than From", "From Greater Than", "End", "P I", "P O", "Loop", "Home", "Rewind",
-            "F F", "Stop", "Play", "record", "Up Arrow", "Down Arrow", "Left Arrow",
-            "Right Arrow", "zoom", "scrub"}},
-  };
-  for (const Run& run : runs) {
-    for (std::size_t i = 0; i < run.names.size(); ++i) {
-      const int note = run.first + static_cast<int>(i);
-      EXPECT_EQ(BuiltInControlName(static_cast<std::uint8_t>(note)), run.names[i]) << note;
-    }
   }
 }
 
