@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "announce/announcer.h"
 #include "announce/control_names.h"
 #include "names/custom_names.h"
