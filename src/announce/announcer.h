@@ -79,6 +79,11 @@ class Announcer {
   void AnnounceSurfaceMessage(const SurfaceVerdict& verdict, std::uint8_t status, std::uint8_t data1,
                               std::uint8_t data2);
 
+ private:
+  // Tests read the names and texts the announcer speaks from
+  // (tests/unit/announcer_probe.h).
+  friend struct AnnouncerProbe;
+
   // The user's label for a note, else its built-in name.
   std::string ControlName(std::uint8_t note) const;
   // The LCD text of a strip's column, 1 to 8.
@@ -97,10 +102,9 @@ class Announcer {
   void SaySelectedChannels(std::uint8_t pressed) const;
   void SayLitButtons() const;
 
- private:
-  // For every message from the surface that reaches the DAW, before it is
-  // sent: a fader move is mirrored, and with "Speak values" a use of a
-  // strip's control is handed to the pacing thread.
+  // A message from the surface, before it is sent on: a fader move is
+  // mirrored, and with "Speak values" a use of a strip's control is handed
+  // to the pacing thread.
   void NoteStripUse(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
   void SayMode() const;
   // Whether a message from the surface reaches the DAW in ID mode.

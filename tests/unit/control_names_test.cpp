@@ -5,6 +5,7 @@
 #include "names/custom_names.h"
 #include "speech/speech_output.h"
 #include "surface/surface_mirrors.h"
+#include "announcer_probe.h"
 #include "test_world.h"
 
 namespace {
@@ -45,26 +46,26 @@ TEST_F(CustomLabelTest, ALabelOfItsOwnReplacesTheBuiltInName) {
   names.SetButtonLabel(93, "Halt");
   names.SetButtonLabel(35, "Pan 4");
   names.SetButtonLabel(0, "Drums");
-  EXPECT_EQ(announcer.ControlName(93), "Halt");
-  EXPECT_EQ(announcer.ControlName(35), "Pan 4");
-  EXPECT_EQ(announcer.ControlName(0), "Drums");
-  EXPECT_EQ(announcer.ControlName(1), "Record Arm 2");
+  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 93), "Halt");
+  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 35), "Pan 4");
+  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 0), "Drums");
+  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 1), "Record Arm 2");
 }
 
 TEST_F(CustomLabelTest, OneBlankMeansNoLabelButAnEmptyLabelIsALabel) {
   names.SetButtonLabel(93, " ");
-  EXPECT_EQ(announcer.ControlName(93), "Stop");
+  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 93), "Stop");
   names.SetButtonLabel(93, "");
-  EXPECT_EQ(announcer.ControlName(93), "");
+  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 93), "");
   names.SetButtonLabel(93, "  ");
-  EXPECT_EQ(announcer.ControlName(93), "  ");
+  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 93), "  ");
 }
 
 TEST_F(CustomLabelTest, TheLastLabelledNoteIs126AndNote127NeverHasOne) {
   names.SetButtonLabel(126, "Last");
-  EXPECT_EQ(announcer.ControlName(126), "Last");
-  EXPECT_EQ(announcer.ControlName(127), " unknown 127");
-  EXPECT_EQ(announcer.ControlName(255), " unknown 255");
+  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 126), "Last");
+  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 127), " unknown 127");
+  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 255), " unknown 255");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "app/port_settings.h"
 #include "app/surface_bridge.h"
+#include "announcer_probe.h"
 #include "test_world.h"
 #include "win/program_folder.h"
 
@@ -44,8 +45,8 @@ TEST_F(StartUpTest, ConstructionLeavesEveryMirrorBlank) {
   SurfaceBridge bridge;
   // What the announcer reads of the mirrors: nothing the DAW wrote yet.
   const std::string unwritten(7, '\x1A');
-  EXPECT_EQ(bridge.Announcing().ColumnText(1), " " + unwritten + " " + unwritten);
-  EXPECT_EQ(bridge.Announcing().AssignmentText(), "");
+  EXPECT_EQ(AnnouncerProbe::ColumnText(bridge.Announcing(), 1), " " + unwritten + " " + unwritten);
+  EXPECT_EQ(AnnouncerProbe::AssignmentText(bridge.Announcing()), "");
   EXPECT_FALSE(bridge.Ports().PortOpen(PortId::DawIn));
   EXPECT_FALSE(bridge.Ports().PortOpen(PortId::SurfaceIn));
   EXPECT_FALSE(bridge.Ports().PortOpen(PortId::DawOut));

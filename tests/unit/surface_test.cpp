@@ -12,6 +12,7 @@
 #include "surface/rings_faders.h"
 #include "surface/seven_segment.h"
 #include "surface/surface_mirrors.h"
+#include "announcer_probe.h"
 #include "surface_mirrors_probe.h"
 #include "test_world.h"
 
@@ -198,7 +199,7 @@ TEST_F(AnnouncerTest, FindAssignLabelTakesTheLastOfDuplicateCodes) {
   EXPECT_EQ(names.FindAssignLabel(4367), "Panorama");
   EXPECT_EQ(names.FindAssignLabel(257), "Blank");
   EXPECT_EQ(names.FindAssignLabel(258), "");
-  EXPECT_EQ(announcer.AssignmentText(), "Blank");
+  EXPECT_EQ(AnnouncerProbe::AssignmentText(announcer), "Blank");
 }
 
 // The mirrors only store; what the DAW's messages make the program say is
