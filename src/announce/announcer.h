@@ -31,6 +31,20 @@ class Utterance;
 enum class Reaction : std::uint8_t;  // announce/reactions.h
 struct NoteReactions;                // announce/reactions.h
 
+// What becomes of one message from the surface.
+struct SurfaceVerdict {
+  bool forward = true;  // the message reaches the DAW
+  // A message of the program's own that reaches the DAW before it.
+  bool ownMessage = false;
+  std::uint8_t ownStatus = 0;
+  std::uint8_t ownData1 = 0;
+  std::uint8_t ownData2 = 0;
+  // For the speaking: the mode the message is handled in, and whether it
+  // switched the mode.
+  bool idMode = false;
+  bool switched = false;
+};
+
 class Announcer {
  public:
   // A bank change's refresh is summed up once the DAW's LCD and LED writes
@@ -55,29 +69,24 @@ class Announcer {
   // An LCD write from the DAW, already forwarded: stored, and with "Speak
   // values the DAW shows" the new text of a strip in use is spoken.
   void AnnounceLcdWrite(const std::uint8_t* message, std::uint32_t length);
-  // From the surface's callback, for every message that reaches the DAW:
-  // a fader move is mirrored, and with "Speak values" a use of a strip's
-  // control is handed to the pacing thread.
-  void NoteStripUse(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
   // The speech options in force from now on.
   void ApplySpeechOptions(const SpeechOptions& options);
 
-  // What the mode switch makes of a message from the surface; when it
-  // switched, SayMode names the new mode, after what is forwarded.
-  GestureOutcome HandleModeSwitch(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
-  void SayMode() const;
-  bool InIdMode() const { return modeSwitch.InIdMode(); }
-  bool ModeKeyHeld() const { return modeSwitch.ModeKeyHeld(); }
-  // Whether a message from the surface reaches the DAW in ID mode; the
-  // routing sends it, then AnnounceIdMode speaks.
-  bool IdModeForwards(std::uint8_t status, std::uint8_t data1) const;
-  void AnnounceIdMode(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
-  void AnnounceActive(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  // One message from the surface, in two steps around the routing's sends:
+  // the verdict says what reaches the DAW (and what of the program's own
+  // goes there first); the speaking follows what was sent.
+  SurfaceVerdict JudgeSurfaceMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  void AnnounceSurfaceMessage(const SurfaceVerdict& verdict, std::uint8_t status, std::uint8_t data1,
+                              std::uint8_t data2);
+
+ private:
+  // Tests read the names and texts the announcer speaks from
+  // (tests/unit/announcer_probe.h).
+  friend struct AnnouncerProbe;
 
   // The user's label for a note, else its built-in name.
   std::string ControlName(std::uint8_t note) const;
-  // The LCD text of a strip's column; a column outside 1 to 8 shows a box
-  // and gives "Invalid column number".
+  // The LCD text of a strip's column, 1 to 8.
   std::string ColumnText(int column) const;
   // The custom label of what the assignment display shows, or the empty
   // text.
@@ -93,7 +102,15 @@ class Announcer {
   void SaySelectedChannels(std::uint8_t pressed) const;
   void SayLitButtons() const;
 
- private:
+  // A message from the surface, before it is sent on: a fader move is
+  // mirrored, and with "Speak values" a use of a strip's control is handed
+  // to the pacing thread.
+  void NoteStripUse(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  void SayMode() const;
+  // Whether a message from the surface reaches the DAW in ID mode.
+  bool IdModeForwards(std::uint8_t status, std::uint8_t data1) const;
+  void AnnounceIdMode(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  void AnnounceActive(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
   // Speaks an LED change the DAW sent, for the LEDs whose changes are
   // spoken.
   void AnnounceLed(std::uint8_t note, LedState state);

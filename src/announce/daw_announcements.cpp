@@ -84,7 +84,8 @@ void Announcer::ApplySpeechOptions(const SpeechOptions& options) {
 void Announcer::AnnounceLed(std::uint8_t note, LedState state) {
   const AnnouncedLeds* announced = FindAnnounced(note);
   if (announced == nullptr) return;
-  // Spoken anew for every message, repeats included: the DAW decides.
+  // Whether a repeat gets here is decided by the caller ("Speak only
+  // changes"); what gets here is spoken.
   speech.Say(Utterance(announced->fixedName != nullptr ? announced->fixedName : ControlName(note))
                  .Then(LedWord(state))
                  .About(LedSubject(note)));

@@ -33,14 +33,42 @@ constexpr NoteReactions kIdNotes[] = {
 
 }  // namespace
 
-GestureOutcome Announcer::HandleModeSwitch(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-  return modeSwitch.See(status, data1, data2);
+// Read after the mode switch: the press that turns ID mode on is handled in
+// ID mode, the one that turns it off in active mode. Active mode forwards
+// everything but the keys of the leaving gesture; ID mode only what its
+// rows send on.
+SurfaceVerdict Announcer::JudgeSurfaceMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+  const GestureOutcome gesture = modeSwitch.See(status, data1, data2);
+  SurfaceVerdict verdict;
+  verdict.idMode = modeSwitch.InIdMode();
+  verdict.switched = gesture.switched;
+  verdict.forward = verdict.idMode ? IdModeForwards(status, data1) : gesture.forward;
+  if (verdict.idMode && gesture.releaseModeKey) {
+    verdict.ownMessage = true;
+    verdict.ownStatus = kNoteOn;
+    verdict.ownData1 = ModeSwitch::kModeKey;
+    verdict.ownData2 = kReleased;
+  }
+  // Of what reaches the DAW in ID mode, only the V-Pots belong to a strip.
+  if (!verdict.idMode || status == kControlChange) NoteStripUse(status, data1, data2);
+  return verdict;
 }
 
-void Announcer::SayMode() const { speech.Say(InIdMode() ? "I D Mode" : "active Mode"); }
+// The mode is named after what was forwarded, before what the message says.
+void Announcer::AnnounceSurfaceMessage(const SurfaceVerdict& verdict, std::uint8_t status, std::uint8_t data1,
+                                       std::uint8_t data2) {
+  if (verdict.switched) SayMode();
+  if (verdict.idMode) {
+    AnnounceIdMode(status, data1, data2);
+  } else if (verdict.forward) {
+    AnnounceActive(status, data1, data2);
+  }
+}
+
+void Announcer::SayMode() const { speech.Say(modeSwitch.InIdMode() ? "I D Mode" : "active Mode"); }
 
 // What reaches the DAW in ID mode: the V-Pots and the jog wheel, and the
-// keys whose row says so. The routing sends it before anything is spoken.
+// keys whose row says so.
 bool Announcer::IdModeForwards(std::uint8_t status, std::uint8_t data1) const {
   if (status == kControlChange) return true;
   return status == kNoteOn && FindReactions(kIdNotes, data1).sentToDaw;

@@ -29,7 +29,6 @@ class ModeSwitch {
 
   GestureOutcome See(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
   bool InIdMode() const { return idMode; }
-  bool ModeKeyHeld() const { return modeKeyHeld; }
 
  private:
   GestureOutcome Release(std::uint8_t note);

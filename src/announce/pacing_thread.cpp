@@ -101,7 +101,7 @@ void Announcer::NoteStripUse(std::uint8_t status, std::uint8_t data1, std::uint8
 bool Announcer::PacedInstead(std::uint8_t note, std::uint8_t velocity, bool idMode) {
   if (IsBankKey(note) && velocity == kPressed && speakChangesOnly.load(std::memory_order_relaxed)) {
     gatheringRefresh.store(true, std::memory_order_relaxed);
-    PostFromSurface(PacedKind::BankKey, mirrors.assignDigits.Load(0), mirrors.assignDigits.Load(1));
+    PostFromSurface(PacedKind::BankKey, mirrors.AssignmentDigit(0), mirrors.AssignmentDigit(1));
     return false;  // the key's own name is said at once
   }
   if (!SpeaksValues()) return false;

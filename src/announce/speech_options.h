@@ -1,6 +1,7 @@
-// The two speech options. Both off (the default) speaks exactly as the
-// program always has; app/speech_options.h keeps them in the registry and
-// sets them in a dialog.
+// The two speech options, both off by default: then every LED and
+// assignment-display message the DAW sends is spoken, repeats included, and
+// a strip's new text is not. app/speech_options.h keeps them in the
+// registry and sets them in a dialog.
 #pragma once
 
 struct SpeechOptions {

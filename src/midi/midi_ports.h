@@ -43,10 +43,6 @@ class MidiPorts {
   // Each open returns true when the port works. Only the DAW output speaks
   // its failure, and only when asked to.
   bool OpenPort(PortId port, unsigned device, bool speakFailure);
-  bool OpenDawInput(unsigned device) { return OpenPort(PortId::DawIn, device, true); }
-  bool OpenSurfaceInput(unsigned device) { return OpenPort(PortId::SurfaceIn, device, true); }
-  bool OpenDawOutput(unsigned device) { return OpenPort(PortId::DawOut, device, true); }
-  bool OpenSurfaceOutput(unsigned device) { return OpenPort(PortId::SurfaceOut, device, true); }
   // Closes one port; ports closed together share the deadline. An output
   // taken away from under its path's running input is closed once no event
   // of that input still uses it.

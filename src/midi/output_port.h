@@ -51,8 +51,6 @@ class OutputPort {
   // waits for a device known to be gone.
   static void Close(OutputPort* port, const CloseDeadline& deadline = CloseDeadline::FromNow(), bool gone = false);
 
-  HMIDIOUT Handle() const { return handle; }
-
   // From the one input callback that feeds this output. One piece of a
   // system-exclusive transmission, exactly as recorded; endsMessage when it
   // ends with F7. False when the message it belongs to is dropped because
@@ -70,17 +68,22 @@ class OutputPort {
   // that comes back is told again.
   static constexpr DWORD kQuietSpellMs = 10000;
 
-  // Messages (short ones too) dropped because the memory was full, and
-  // whether the drop just
-  // made is one to tell the user of. From the input callback that feeds
-  // this output.
-  std::uint32_t DroppedMessages() const { return dropped.load(std::memory_order_relaxed); }
+  // Whether the drop just made is one to tell the user of. From the input
+  // callback that feeds this output.
   bool TakeDropReport();
 
+ private:
+  // Tests count the drops, wait for the sender and find the device's
+  // handle (tests/tools/output_port_probe.h).
+  friend struct OutputPortProbe;
+
+  HMIDIOUT Handle() const { return handle; }
+
+  // Messages (short ones too) dropped because the memory was full.
+  std::uint32_t DroppedMessages() const { return dropped.load(std::memory_order_relaxed); }
   // Whether the sender has nothing left to send.
   bool Idle() const;
 
- private:
   OutputPort();
   ~OutputPort();
   OutputPort(const OutputPort&) = delete;

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// In the order start-up opens them: each path's output before its input.
+// In the order start-up opens them (app/device_watch.cpp): the DAW's two
+// ports, then the surface's, so the DAW's input opens before the surface's
+// output it forwards to.
 enum class PortId : std::uint8_t { DawOut, DawIn, SurfaceOut, SurfaceIn };
 constexpr std::size_t kPortCount = 4;
 

@@ -136,28 +136,11 @@ void MidiPorts::RouteFromDaw(const MidiShortMessage& received) {
   announcer.AnnounceDawMessage(received.status, received.data1, received.data2);
 }
 
-// Active mode forwards everything but the keys of the leaving gesture; ID
-// mode only what announce/ says reaches the DAW.
+// The announcer judges once, the DAW gets what it was given, and only then
+// is anything spoken.
 void MidiPorts::RouteFromSurface(const MidiShortMessage& received) {
-  const GestureOutcome gesture = announcer.HandleModeSwitch(received.status, received.data1, received.data2);
-  // Read after the mode switch: the press that turns ID mode on is handled
-  // in ID mode, the one that turns it off in active mode. What an event
-  // makes spoken follows what it forwards.
-  // Only what reaches the DAW makes it answer: in ID mode, only the V-Pots.
-  if (!announcer.InIdMode() || received.status == kControlChange) {
-    announcer.NoteStripUse(received.status, received.data1, received.data2);
-  }
-  if (announcer.InIdMode()) {
-    if (gesture.releaseModeKey) SendToDaw(MidiShortMessage(kNoteOn, ModeSwitch::kModeKey, kReleased));
-    if (announcer.IdModeForwards(received.status, received.data1)) SendToDaw(received);
-    if (gesture.switched) announcer.SayMode();
-    announcer.AnnounceIdMode(received.status, received.data1, received.data2);
-    return;
-  }
-  if (!gesture.forward) {
-    if (gesture.switched) announcer.SayMode();
-    return;
-  }
-  SendToDaw(received);
-  announcer.AnnounceActive(received.status, received.data1, received.data2);
+  const SurfaceVerdict verdict = announcer.JudgeSurfaceMessage(received.status, received.data1, received.data2);
+  if (verdict.ownMessage) SendToDaw(MidiShortMessage(verdict.ownStatus, verdict.ownData1, verdict.ownData2));
+  if (verdict.forward) SendToDaw(received);
+  announcer.AnnounceSurfaceMessage(verdict, received.status, received.data1, received.data2);
 }

@@ -36,10 +36,9 @@ class SurfaceMirrors {
   // nothing: it runs inside the MIDI callback.
   void UpdateLcd(const std::uint8_t* message, std::uint32_t length);
 
-  static bool ValidColumn(int column) { return column >= 1 && column <= kStrips; }
   // " " + the column's 7 upper-row characters + " " + its 7 lower-row ones;
   // positions holding 0 add nothing. Each row's part is read as UTF-8 where
-  // it holds UTF-8 (surface/lcd_text.h). A valid column (1 to 8) only.
+  // it holds UTF-8 (surface/lcd_text.h). A column from 1 to 8 only.
   std::string ColumnText(int column) const;
   LedState Led(std::uint8_t note) const { return ledStates.Load(note); }
   // The number that identifies the two assignment characters, as the
@@ -54,6 +53,14 @@ class SurfaceMirrors {
   // One row (0 the upper, 1 the lower) of a strip's column (1 to 8),
   // positions holding 0 left out, the bytes as they stand.
   std::string ColumnRow(int column, std::size_t row) const;
+  // One of the two assignment characters (0 the left one) as the DAW set it.
+  std::uint8_t AssignmentDigit(std::size_t position) const { return assignDigits.Load(position); }
+
+ private:
+  // Tests read the LCD's bytes as stored (tests/unit/surface_mirrors_probe.h).
+  friend struct SurfaceMirrorsProbe;
+
+  void StoreFader(int fader, std::uint8_t low, std::uint8_t high);
 
   PackedAtomicBytes<kLcdSize> lcdRows;
   AtomicBytes<kLedCount> ledStates;
@@ -62,7 +69,4 @@ class SurfaceMirrors {
   AtomicBytes<kStrips> rings;
   // Four bytes a fader: its low and high halves, then two unused.
   PackedAtomicBytes<4 * kFaders> faderPositions;
-
- private:
-  void StoreFader(int fader, std::uint8_t low, std::uint8_t high);
 };

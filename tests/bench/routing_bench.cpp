@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/surface_bridge.h"
+#include "output_port_probe.h"
 #include "standin.h"
 
 namespace {
@@ -58,8 +59,8 @@ struct World {
     // makes it: the benchmark's thread then calls the callback as a MIDI
     // thread does, which never waits for speech.
     std::thread([this] { bridge = new SurfaceBridge(); }).join();
-    bridge->Ports().OpenSurfaceOutput(0);
-    bridge->Ports().OpenDawInput(0);
+    bridge->Ports().OpenPort(PortId::SurfaceOut, 0, true);
+    bridge->Ports().OpenPort(PortId::DawIn, 0, true);
   }
   ~World() {
     delete bridge;
@@ -94,7 +95,7 @@ BENCHMARK_CAPTURE(BM_ForwardFromDaw, SilentLedMessage, 0x007F5E90);
 
 void BM_BareShortPassThrough(benchmark::State& state) {
   World world;
-  HMIDIOUT output = world.bridge->Ports().Output(PortId::SurfaceOut)->Handle();
+  HMIDIOUT output = OutputPortProbe::Handle(*world.bridge->Ports().Output(PortId::SurfaceOut));
   counting = true;
   const long before = allocations.load();
   for (auto _ : state) benchmark::DoNotOptimize(midiOutShortMsg(output, 0x007F3C90));
@@ -131,7 +132,7 @@ BENCHMARK(BM_ForwardLcdWrite);
 
 void BM_BareLongPassThrough(benchmark::State& state) {
   World world;
-  HMIDIOUT output = world.bridge->Ports().Output(PortId::SurfaceOut)->Handle();
+  HMIDIOUT output = OutputPortProbe::Handle(*world.bridge->Ports().Output(PortId::SurfaceOut));
   HMIDIIN input = world.bridge->Ports().Input(PortId::DawIn)->Handle();
   const std::vector<std::uint8_t> message = LcdWrite();
   counting = true;

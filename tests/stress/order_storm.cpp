@@ -29,6 +29,7 @@
 
 #include "app/surface_bridge.h"
 #include "four_ports.h"
+#include "output_port_probe.h"
 #include "standin.h"
 
 namespace {
@@ -259,7 +260,7 @@ int main(int argc, char** argv) {
       for (long long i = 0; i < burst; ++i) storm.Event(rng);
       left -= burst;
       if (rng.Below(2) == 0) {
-        while (!storm.output->Idle()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (!OutputPortProbe::Idle(*storm.output)) std::this_thread::sleep_for(std::chrono::microseconds(200));
       } else {
         std::this_thread::sleep_for(std::chrono::microseconds(rng.Below(1000)));
       }
@@ -283,7 +284,7 @@ int main(int argc, char** argv) {
   daw.join();
   surface.join();
   // Let the devices finish what the outputs still hold.
-  while (!ports.Output(PortId::DawOut)->Idle() || !ports.Output(PortId::SurfaceOut)->Idle()) {
+  while (!OutputPortProbe::Idle(*ports.Output(PortId::DawOut)) || !OutputPortProbe::Idle(*ports.Output(PortId::SurfaceOut))) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   feeding.store(false);
@@ -303,7 +304,7 @@ int main(int argc, char** argv) {
   std::printf("%lld events each way, seed %llu, %.1f s\n", events, static_cast<unsigned long long>(seed), seconds);
   for (const Output& output : outputs) {
     const Verdict verdict = Check(output.storm.arrived, output.sent.units);
-    const std::uint64_t counted = ports.Output(output.port)->DroppedMessages();
+    const std::uint64_t counted = OutputPortProbe::DroppedMessages(*ports.Output(output.port));
     std::printf(
         "%-15s arrived %zu, sent %zu, dropped %llu (counted %llu), out of order %llu, not whole %llu, "
         "unknown %llu, real-time %llu of %llu\n",

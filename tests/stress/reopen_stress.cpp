@@ -63,12 +63,12 @@ int main(int argc, char** argv) {
     // As the dialogs' OK: close the path, open its output, then its input.
     if (i % 2 == 0) {
       bridge->Ports().CloseDawToSurface();
-      failures += !bridge->Ports().OpenSurfaceOutput(1);
-      failures += !bridge->Ports().OpenDawInput(0);
+      failures += !bridge->Ports().OpenPort(PortId::SurfaceOut, 1, true);
+      failures += !bridge->Ports().OpenPort(PortId::DawIn, 0, true);
     } else {
       bridge->Ports().CloseSurfaceToDaw();
-      failures += !bridge->Ports().OpenDawOutput(0);
-      failures += !bridge->Ports().OpenSurfaceInput(1);
+      failures += !bridge->Ports().OpenPort(PortId::DawOut, 0, true);
+      failures += !bridge->Ports().OpenPort(PortId::SurfaceIn, 1, true);
     }
     times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
   }

@@ -17,9 +17,9 @@ inline SurfaceBridge* OpenFourPorts(bool nvda) {
   standin::AddMidiOut("DAW out");
   standin::AddMidiOut("Surface out");
   auto* bridge = new SurfaceBridge();
-  bridge->Ports().OpenDawOutput(0);
-  bridge->Ports().OpenDawInput(0);
-  bridge->Ports().OpenSurfaceOutput(1);
-  bridge->Ports().OpenSurfaceInput(1);
+  bridge->Ports().OpenPort(PortId::DawOut, 0, true);
+  bridge->Ports().OpenPort(PortId::DawIn, 0, true);
+  bridge->Ports().OpenPort(PortId::SurfaceOut, 1, true);
+  bridge->Ports().OpenPort(PortId::SurfaceIn, 1, true);
   return bridge;
 }

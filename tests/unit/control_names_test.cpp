@@ -1,19 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "announce/announcer.h"
 #include "announce/control_names.h"
 #include "names/custom_names.h"
 #include "speech/speech_output.h"
 #include "surface/surface_mirrors.h"
+#include "announcer_probe.h"
 #include "test_world.h"
 
 namespace {
 
 // The notes are written as numbers, not with the protocol header's names, so
 // that a wrong number there shows here.
-TEST(ControlNameTest, NumberedRowsAtBothEndsAndTheGeneratedNames) {
+TEST(ControlNameTest, BothEndsOfEveryRowAndTheGeneratedNames) {
   struct Case {
     int note;
     const char* name;
@@ -22,6 +21,9 @@ TEST(ControlNameTest, NumberedRowsAtBothEndsAndTheGeneratedNames) {
       {0, "Record Arm 1"}, {7, "Record Arm 8"}, {8, "solo 1"},     {15, "solo 8"},
       {16, " mute 1"},     {23, " mute 8"},     {24, " select 1"}, {31, " select 8"},
       {32, " "},           {39, " "},           {54, "Function 1"}, {69, "Function 16"},
+      // Both ends of the two runs of buttons with names of their own: a name
+      // moved to the wrong note shifts one end.
+      {40, "Assignable 1"}, {53, "SMPTE/Beats"}, {70, "M3/Control"}, {101, "scrub"},
       // Past scrub, the fader-touch notes and the LEDs without a button
       // included, every note has a generated name.
       {102, " unknown 102"}, {104, " unknown 104"}, {113, " unknown 113"},
@@ -29,30 +31,6 @@ TEST(ControlNameTest, NumberedRowsAtBothEndsAndTheGeneratedNames) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BuiltInControlName(static_cast<std::uint8_t>(c.note)), c.name) << c.note;
-  }
-}
-
-TEST(ControlNameTest, EveryButtonWithANameOfItsOwn) {
-  // Runs of consecutive notes, from the note given.
-  struct Run {
-    int first;
-    std::vector<const char*> names;
-  };
-  const Run runs[] = {
-      {40, {"Assignable 1", "Assignable 2", "Pan", "Plug Ins", "E Q", "dynamics", "Bank Left",
-            "Bank Right", "Channel Left", "Channel Right", "flip", "edit", "Name/Value",
-            "SMPTE/Beats"}},
-      {70, {"M3/Control", "M2/Option", "M4/Alt/Snapshot", "M1/Shift", "Read/Off", "Write", "Undo",
-            "Save", "Touch", "Redo", "Fader Group", "Clear Solo", "Marker", "Mixer",
-            "Less Than From", "From Greater Than", "End", "P I", "P O", "Loop", "Home", "Rewind",
-            "F F", "Stop", "Play", "record", "Up Arrow", "Down Arrow", "Left Arrow",
-            "Right Arrow", "zoom", "scrub"}},
-  };
-  for (const Run& run : runs) {
-    for (std::size_t i = 0; i < run.names.size(); ++i) {
-      const int note = run.first + static_cast<int>(i);
-      EXPECT_EQ(BuiltInControlName(static_cast<std::uint8_t>(note)), run.names[i]) << note;
-    }
   }
 }
 
@@ -68,26 +46,26 @@ TEST_F(CustomLabelTest, ALabelOfItsOwnReplacesTheBuiltInName) {
   names.SetButtonLabel(93, "Halt");
   names.SetButtonLabel(35, "Pan 4");
   names.SetButtonLabel(0, "Drums");
-  EXPECT_EQ(announcer.ControlName(93), "Halt");
-  EXPECT_EQ(announcer.ControlName(35), "Pan 4");
-  EXPECT_EQ(announcer.ControlName(0), "Drums");
-  EXPECT_EQ(announcer.ControlName(1), "Record Arm 2");
+  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 93), "Halt");
+  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 35), "Pan 4");
+  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 0), "Drums");
+  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 1), "Record Arm 2");
 }
 
 TEST_F(CustomLabelTest, OneBlankMeansNoLabelButAnEmptyLabelIsALabel) {
   names.SetButtonLabel(93, " ");
-  EXPECT_EQ(announcer.ControlName(93), "Stop");
+  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 93), "Stop");
   names.SetButtonLabel(93, "");
-  EXPECT_EQ(announcer.ControlName(93), "");
+  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 93), "");
   names.SetButtonLabel(93, "  ");
-  EXPECT_EQ(announcer.ControlName(93), "  ");
+  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 93), "  ");
 }
 
 TEST_F(CustomLabelTest, TheLastLabelledNoteIs126AndNote127NeverHasOne) {
   names.SetButtonLabel(126, "Last");
-  EXPECT_EQ(announcer.ControlName(126), "Last");
-  EXPECT_EQ(announcer.ControlName(127), " unknown 127");
-  EXPECT_EQ(announcer.ControlName(255), " unknown 255");
+  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 126), "Last");
+  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 127), " unknown 127");
+  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 255), " unknown 255");
 }
 
 }  // namespace

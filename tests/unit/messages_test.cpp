@@ -8,6 +8,7 @@
 
 #include "midi/output_port.h"
 #include "midi/messages.h"
+#include "output_port_probe.h"
 #include "test_world.h"
 
 TEST(MidiShortMessageTest, PacksStatusThenDataBytes) {
@@ -73,7 +74,7 @@ TEST_F(OutputPortTest, PiecesGoOutInOrderEachAtItsOwnLength) {
   EXPECT_TRUE(Add("F0 02 03 04 F7"));
   Settle();
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"Out\" long F0 01 F7", "out \"Out\" long F0 02 03 04 F7"}));
-  EXPECT_TRUE(port->Idle());
+  EXPECT_TRUE(OutputPortProbe::Idle(*port));
 }
 
 TEST_F(OutputPortTest, AMessageGoesOutOnlyOnceItsLastPieceHasCome) {
@@ -88,7 +89,7 @@ TEST_F(OutputPortTest, AMessageGoesOutOnlyOnceItsLastPieceHasCome) {
   EXPECT_TRUE(Add("F0 06 F7"));
   Settle();
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"Out\" long F0 05", "out \"Out\" long F0 06 F7"}));
-  EXPECT_EQ(port->DroppedMessages(), 0u);
+  EXPECT_EQ(OutputPortProbe::DroppedMessages(*port), 0u);
 }
 
 // The device gets everything in the order it came: a short message waits
@@ -131,7 +132,7 @@ TEST_F(OutputPortTest, AFullPieceTableKeepsShortMessagesInOrderThenDropsThem) {
     EXPECT_TRUE(port->SendShort(MidiShortMessage(0xB0, 0x10, static_cast<std::uint8_t>(i)))) << i;
   }
   EXPECT_FALSE(port->SendShort(MidiShortMessage(0xE0, 0x10, 0x00)));
-  EXPECT_EQ(port->DroppedMessages(), 2u);  // the transmission that found no room, and the fader move
+  EXPECT_EQ(OutputPortProbe::DroppedMessages(*port), 2u);  // the transmission that found no room, and the fader move
   EXPECT_TRUE(port->SendShort(MidiShortMessage(0xFE, 0x00, 0x00)));  // real-time: at once
   EXPECT_EQ(AwaitTrace(1), (std::vector<std::string>{"out \"Out\" FE 00 00"}));
   standin::SetOutputHoldsLongMessages(false);
@@ -165,7 +166,7 @@ TEST_F(OutputPortTest, AFullMemoryDropsWholeMessagesOnlyAndCountsThem) {
   // The dropped message gave its room back; then the memory is full again.
   EXPECT_TRUE(Add("F0 04 F7"));
   EXPECT_FALSE(Add(FullPiece("05")));
-  EXPECT_EQ(port->DroppedMessages(), 2u);
+  EXPECT_EQ(OutputPortProbe::DroppedMessages(*port), 2u);
   // Told once for a flood, and again for a flood after a quiet spell.
   EXPECT_TRUE(port->TakeDropReport());
   EXPECT_FALSE(port->TakeDropReport());

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/surface_bridge.h"
+#include "announcer_probe.h"
 #include "test_world.h"
 
 namespace {
@@ -130,7 +131,7 @@ TEST_F(RoutingTest, OnlyAMessageWholeInOneBufferReachesTheLcd) {
   longWrite.resize(kSysExPieceSize + 7, 'x');
   longWrite.push_back(0xF7);
   Deliver(DawIn(), longWrite);
-  EXPECT_EQ(bridge->Announcing().ColumnText(1), " " + unwritten + " " + unwritten);
+  EXPECT_EQ(AnnouncerProbe::ColumnText(bridge->Announcing(), 1), " " + unwritten + " " + unwritten);
   // A transmission that filled a buffer and never ended does not keep the
   // next message from being read.
   std::vector<std::uint8_t> broken = Bytes("F0 00 00 66 14 12 00");
@@ -138,7 +139,7 @@ TEST_F(RoutingTest, OnlyAMessageWholeInOneBufferReachesTheLcd) {
   Deliver(DawIn(), broken);
   TakeTrace();
   FromDaw("F0 00 00 66 14 12 00 44 72 75 6D 73 F7");
-  EXPECT_EQ(bridge->Announcing().ColumnText(1), " Drums\x1A\x1A " + unwritten);
+  EXPECT_EQ(AnnouncerProbe::ColumnText(bridge->Announcing(), 1), " Drums\x1A\x1A " + unwritten);
   // Both went out, in the order they came: the unfinished one as it came,
   // though it filled its buffer exactly.
   EXPECT_EQ(LongMessagesTo(TakeTrace(), "Surface out"),
@@ -203,8 +204,8 @@ TEST_F(RoutingTest, AClosedPathReopensAndCarriesSysExAgain) {
   bridge->Ports().CloseDawToSurface();
   EXPECT_TRUE(TakeTrace().empty());
 
-  ASSERT_TRUE(bridge->Ports().OpenSurfaceOutput(1));
-  ASSERT_TRUE(bridge->Ports().OpenDawInput(0));
+  ASSERT_TRUE(bridge->Ports().OpenPort(PortId::SurfaceOut, 1, true));
+  ASSERT_TRUE(bridge->Ports().OpenPort(PortId::DawIn, 0, true));
   TakeTrace();
   FromDaw("F0 02 F7");
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"Surface out\" long F0 02 F7"}));

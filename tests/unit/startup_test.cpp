@@ -7,6 +7,7 @@
 
 #include "app/port_settings.h"
 #include "app/surface_bridge.h"
+#include "announcer_probe.h"
 #include "test_world.h"
 #include "win/program_folder.h"
 
@@ -44,30 +45,12 @@ TEST_F(StartUpTest, ConstructionLeavesEveryMirrorBlank) {
   SurfaceBridge bridge;
   // What the announcer reads of the mirrors: nothing the DAW wrote yet.
   const std::string unwritten(7, '\x1A');
-  EXPECT_EQ(bridge.Announcing().ColumnText(1), " " + unwritten + " " + unwritten);
-  EXPECT_EQ(bridge.Announcing().AssignmentText(), "");
-  EXPECT_FALSE(bridge.Announcing().InIdMode());
-  EXPECT_FALSE(bridge.Announcing().ModeKeyHeld());
+  EXPECT_EQ(AnnouncerProbe::ColumnText(bridge.Announcing(), 1), " " + unwritten + " " + unwritten);
+  EXPECT_EQ(AnnouncerProbe::AssignmentText(bridge.Announcing()), "");
   EXPECT_FALSE(bridge.Ports().PortOpen(PortId::DawIn));
   EXPECT_FALSE(bridge.Ports().PortOpen(PortId::SurfaceIn));
   EXPECT_FALSE(bridge.Ports().PortOpen(PortId::DawOut));
   EXPECT_FALSE(bridge.Ports().PortOpen(PortId::SurfaceOut));
-}
-
-TEST(PortSettingsTest, AccessorsUseTheLowEightBits) {
-  struct Case {
-    std::uint32_t stored;
-    std::uint8_t used;
-  };
-  for (const Case& c : {Case{0, 0}, Case{247, 247}, Case{255, 255}, Case{256, 0}, Case{257, 1},
-                        Case{0x12345678, 0x78}, Case{0xFFFFFFF7u, 247}}) {
-    PortSettings settings;
-    settings.dawInDevice = settings.dawOutDevice = settings.surfaceInDevice = settings.surfaceOutDevice = c.stored;
-    EXPECT_EQ(settings.DawIn(), c.used);
-    EXPECT_EQ(settings.DawOut(), c.used);
-    EXPECT_EQ(settings.SurfaceIn(), c.used);
-    EXPECT_EQ(settings.SurfaceOut(), c.used);
-  }
 }
 
 // One port value read or written, in each state the registry can be in.

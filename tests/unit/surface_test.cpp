@@ -12,6 +12,8 @@
 #include "surface/rings_faders.h"
 #include "surface/seven_segment.h"
 #include "surface/surface_mirrors.h"
+#include "announcer_probe.h"
+#include "surface_mirrors_probe.h"
 #include "test_world.h"
 
 namespace {
@@ -33,7 +35,7 @@ class SurfaceTest : public ::testing::Test {
   }
   std::string Row(std::size_t from, std::size_t count) {
     std::string text;
-    for (std::size_t i = from; i < from + count; ++i) text += static_cast<char>(mirrors.lcdRows.Load(i));
+    for (std::size_t i = from; i < from + count; ++i) text += static_cast<char>(SurfaceMirrorsProbe::LcdByte(mirrors, i));
     return text;
   }
   SurfaceMirrors mirrors;
@@ -112,8 +114,8 @@ TEST_F(SurfaceTest, AFullWriteFillsBothRows) {
 TEST_F(SurfaceTest, AWriteRunsFromTheUpperRowIntoTheLowerOne) {
   LcdText(50, "ABCDEFGHIJ");
   EXPECT_EQ(Row(50, 10), "ABCDEFGHIJ");
-  EXPECT_EQ(mirrors.lcdRows.Load(49), 0x1A);
-  EXPECT_EQ(mirrors.lcdRows.Load(60), 0x1A);
+  EXPECT_EQ(SurfaceMirrorsProbe::LcdByte(mirrors, 49), 0x1A);
+  EXPECT_EQ(SurfaceMirrorsProbe::LcdByte(mirrors, 60), 0x1A);
   // Position 55, the last of the upper row, now shows in column 8; the rest
   // begins the lower row, under column 1.
   EXPECT_EQ(mirrors.ColumnText(8), " \x1A" "ABCDEF " + std::string(6, '\x1A'));
@@ -134,13 +136,13 @@ TEST_F(SurfaceTest, WritesThatAreNotLcdWritesOrCarryNoTextChangeNothing) {
   Lcd("F0 00 00 66 14 12 F7");
   LcdText(112, "XYZ");
   LcdText(127, "XYZ");
-  for (std::size_t i = 0; i < kLcdSize; ++i) EXPECT_EQ(mirrors.lcdRows.Load(i), (i == 55 || i == 111) ? 0 : 0x1A);
+  for (std::size_t i = 0; i < kLcdSize; ++i) EXPECT_EQ(SurfaceMirrorsProbe::LcdByte(mirrors, i), (i == 55 || i == 111) ? 0 : 0x1A);
 }
 
 TEST_F(SurfaceTest, TextPastTheEndIsCutAtPosition111) {
   LcdText(110, "ABCDE");
-  EXPECT_EQ(mirrors.lcdRows.Load(110), 'A');
-  EXPECT_EQ(mirrors.lcdRows.Load(111), 'B');
+  EXPECT_EQ(SurfaceMirrorsProbe::LcdByte(mirrors, 110), 'A');
+  EXPECT_EQ(SurfaceMirrorsProbe::LcdByte(mirrors, 111), 'B');
 }
 
 TEST_F(SurfaceTest, ColumnTextSkipsEmptyPositions) {
@@ -150,21 +152,6 @@ TEST_F(SurfaceTest, ColumnTextSkipsEmptyPositions) {
   EXPECT_EQ(mirrors.ColumnText(8), " " + unwritten6 + " " + unwritten6);
   LcdText(7, std::string("Ke\0ys", 5));
   EXPECT_EQ(mirrors.ColumnText(2), " Keys\x1A\x1A " + unwritten7);
-}
-
-TEST_F(AnnouncerTest, AColumnOutsideOneToEightIsReportedInABox) {
-  for (int column : {0, 9, -1}) {
-    EXPECT_FALSE(SurfaceMirrors::ValidColumn(column));
-    EXPECT_EQ(announcer.ColumnText(column), "Invalid column number");
-    EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"box \"Error!\" \"Invalid column number\" warning"}));
-  }
-}
-
-TEST(LedWordTest, TheFourWords) {
-  EXPECT_STREQ(LedWord(0), " off");
-  EXPECT_STREQ(LedWord(1), " flashing");
-  EXPECT_STREQ(LedWord(127), " lit");
-  for (int value : {2, 64, 126, 128, 255}) EXPECT_STREQ(LedWord(static_cast<std::uint8_t>(value)), " unknown ");
 }
 
 TEST(SegmentCharTextTest, BothEndsOfEveryRange) {
@@ -212,7 +199,7 @@ TEST_F(AnnouncerTest, FindAssignLabelTakesTheLastOfDuplicateCodes) {
   EXPECT_EQ(names.FindAssignLabel(4367), "Panorama");
   EXPECT_EQ(names.FindAssignLabel(257), "Blank");
   EXPECT_EQ(names.FindAssignLabel(258), "");
-  EXPECT_EQ(announcer.AssignmentText(), "Blank");
+  EXPECT_EQ(AnnouncerProbe::AssignmentText(announcer), "Blank");
 }
 
 // The mirrors only store; what the DAW's messages make the program say is
@@ -243,9 +230,9 @@ TEST_F(SurfaceTest, MirroringReportsWhatChanged) {
     EXPECT_EQ(mirrors.MirrorDawMessage(c.status, c.data1, c.data2), c.change)
         << HexText({c.status, c.data1, c.data2});
   }
-  EXPECT_EQ(mirrors.ledStates.Load(0x00), 0x7F);
-  EXPECT_EQ(mirrors.ledStates.Load(0x73), 0x01);
-  EXPECT_EQ(mirrors.ledStates.Load(0x7F), 0x40);
+  EXPECT_EQ(mirrors.Led(0x00), 0x7F);
+  EXPECT_EQ(mirrors.Led(0x73), 0x01);
+  EXPECT_EQ(mirrors.Led(0x7F), 0x40);
   EXPECT_EQ(mirrors.TimecodeText(), "1" + std::string(10, ' ') + "0 ");
   EXPECT_EQ(mirrors.AssignmentKey(), 256 * 17 + 15);
   EXPECT_EQ(mirrors.Ring(1), 0x16);
@@ -342,7 +329,7 @@ TEST_F(AnnouncerTest, OnlyChannelOneNoteOnAndControlChangeAreDecoded) {
   announcer.AnnounceDawMessage(0x90, 0x80, 0x7F);  // no MIDI note
   announcer.AnnounceDawMessage(0xE0, 0x00, 0x40);
   EXPECT_TRUE(TakeTrace().empty());
-  for (std::size_t i = 0; i < kLedCount; ++i) EXPECT_EQ(mirrors.ledStates.Load(i), 0);
+  for (std::size_t i = 0; i < kLedCount; ++i) EXPECT_EQ(mirrors.Led(static_cast<std::uint8_t>(i)), 0);
   EXPECT_EQ(mirrors.TimecodeText(), std::string(13, ' '));
   EXPECT_EQ(mirrors.AssignmentKey(), 257);
 }

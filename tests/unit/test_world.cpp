@@ -79,10 +79,10 @@ void FourPortsTest::OpenFourPorts(const standin::Readers& readers) {
   standin::AddMidiOut("DAW out");
   standin::AddMidiOut("Surface out");
   bridge = std::make_unique<SurfaceBridge>();
-  ASSERT_TRUE(bridge->Ports().OpenDawOutput(0));
-  ASSERT_TRUE(bridge->Ports().OpenDawInput(0));
-  ASSERT_TRUE(bridge->Ports().OpenSurfaceOutput(1));
-  ASSERT_TRUE(bridge->Ports().OpenSurfaceInput(1));
+  ASSERT_TRUE(bridge->Ports().OpenPort(PortId::DawOut, 0, true));
+  ASSERT_TRUE(bridge->Ports().OpenPort(PortId::DawIn, 0, true));
+  ASSERT_TRUE(bridge->Ports().OpenPort(PortId::SurfaceOut, 1, true));
+  ASSERT_TRUE(bridge->Ports().OpenPort(PortId::SurfaceIn, 1, true));
   TakeTrace();
 }
 
