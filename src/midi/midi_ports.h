@@ -85,6 +85,7 @@ class MidiPorts {
   // Every short message the program sends goes through one of these two.
   void SendToSurface(const MidiShortMessage& message);
   void SendToDaw(const MidiShortMessage& message);
+  void SendShortTo(const std::atomic<OutputPort*>& port, const char* portName, const MidiShortMessage& message);
   // A short message from each input: sent on as the mode says, then spoken
   // about.
   void RouteFromDaw(const MidiShortMessage& received);

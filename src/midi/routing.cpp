@@ -116,17 +116,15 @@ void MidiPorts::OnSurfaceInput(InputPort& port, UINT message, DWORD_PTR param1, 
 // Every short message the program sends goes through one of these two; a
 // port that is not open drops it, and so does one whose memory is full,
 // which is told as for system-exclusive messages.
-void MidiPorts::SendToSurface(const MidiShortMessage& message) {
-  OutputPort* output = surfaceOut.load(std::memory_order_acquire);
-  if (output != nullptr && !output->SendShort(message) && output->TakeDropReport()) {
-    speech.Report(std::string(kMackieMidiOut) + kShortDropReport);
-  }
-}
+void MidiPorts::SendToSurface(const MidiShortMessage& message) { SendShortTo(surfaceOut, kMackieMidiOut, message); }
 
-void MidiPorts::SendToDaw(const MidiShortMessage& message) {
-  OutputPort* output = dawOut.load(std::memory_order_acquire);
+void MidiPorts::SendToDaw(const MidiShortMessage& message) { SendShortTo(dawOut, kDawMidiOut, message); }
+
+void MidiPorts::SendShortTo(const std::atomic<OutputPort*>& port, const char* portName,
+                            const MidiShortMessage& message) {
+  OutputPort* output = port.load(std::memory_order_acquire);
   if (output != nullptr && !output->SendShort(message) && output->TakeDropReport()) {
-    speech.Report(std::string(kDawMidiOut) + kShortDropReport);
+    speech.Report(std::string(portName) + kShortDropReport);
   }
 }
 
