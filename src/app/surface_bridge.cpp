@@ -25,3 +25,6 @@ const PortSettings& SurfaceBridge::LoadPortSettings() {
   portSettings.surfaceOutDevice = ReadPortSetting(kMackieMidiOut);
   return portSettings;
 }
+
+// Filled in once the announcer numbers strips across units.
+void SurfaceBridge::PlaceUnits() {}

@@ -72,6 +72,9 @@ class SurfaceBridge {
   // opened or closed under it; resuming looks at what came meanwhile.
   void DeferDeviceChanges();
   void ResumeDeviceChanges();
+  // The extenders' stored choices changed (or were read at start-up): the
+  // strips are numbered afresh across the units.
+  void PlaceUnits();
 
   // The parts that start-up and the dialogs use: the announcer takes the
   // speech options, the setup dialogs open and close the ports.

@@ -1,18 +1,48 @@
-// The program's four ports and their names: what the user hears of a port
-// (its output full, its device gone or back) and what its stored choice is
-// called.
+// The ports of the program's surface units and their names: what the user
+// hears of a port (its output full, its device gone or back) and what its
+// stored choice is called.
+//
+// Each unit (the main surface, and each extender beside it) has four ports.
+// The main unit's are the four PortId values below; unit u's port of a role
+// is UnitPort(u, role). How many units there are is the application's
+// business: nothing here counts them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // In the order start-up opens them (app/device_watch.cpp): the DAW's two
 // ports, then the surface's, so the DAW's input opens before the surface's
 // output it forwards to.
 enum class PortId : std::uint8_t { DawOut, DawIn, SurfaceOut, SurfaceIn };
-constexpr std::size_t kPortCount = 4;
+constexpr std::size_t kPortsPerUnit = 4;
+// The main unit's ports, as the code knew them before extenders.
+constexpr std::size_t kPortCount = kPortsPerUnit;
 
 constexpr const char* kDawMidiIn = "DAW MIDI In";
 constexpr const char* kDawMidiOut = "DAW MIDI Out";
 constexpr const char* kMackieMidiIn = "Mackie MIDI In";
 constexpr const char* kMackieMidiOut = "Mackie MIDI Out";
+
+// A unit's port of the role the main unit's port names.
+constexpr PortId UnitPort(std::size_t unit, PortId role) {
+  return static_cast<PortId>(unit * kPortsPerUnit + static_cast<std::size_t>(role) % kPortsPerUnit);
+}
+constexpr std::size_t UnitOfPort(PortId port) { return static_cast<std::size_t>(port) / kPortsPerUnit; }
+// The main unit's port of the same role.
+constexpr PortId RoleOfPort(PortId port) {
+  return static_cast<PortId>(static_cast<std::size_t>(port) % kPortsPerUnit);
+}
+constexpr std::size_t PortIndex(PortId port) { return static_cast<std::size_t>(port); }
+constexpr bool IsInputPort(PortId port) {
+  return RoleOfPort(port) == PortId::DawIn || RoleOfPort(port) == PortId::SurfaceIn;
+}
+
+// What the user hears a port called: the main unit's ports by the names
+// above, extender n's as "Extender n DAW MIDI In", "Extender n DAW MIDI Out",
+// "Extender n MIDI In" and "Extender n MIDI Out".
+std::string PortName(PortId port);
+// The part of an extender's port name after "Extender n ", which is also
+// the registry value its choice is stored under.
+const char* ExtenderPortName(PortId role);
