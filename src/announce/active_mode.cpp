@@ -39,16 +39,16 @@ constexpr NoteReactions kActiveNotes[] = {
 
 }  // namespace
 
-void Announcer::AnnounceActive(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+void Announcer::AnnounceActive(std::size_t unit, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   if (status == kControlChange) {
     if (data1 == kJogWheel) {
-      if (mirrors.Led(kJogReadsLed) == kLedLit) speech.RunReaderScript("SayWindowPromptAndText()");
+      if (MainMirrors().Led(kJogReadsLed) == kLedLit) speech.RunReaderScript("SayWindowPromptAndText()");
     } else if (IsVPot(data1) && !SpeaksValues()) {
-      SayVPotColumn(data1);
+      SayVPotColumn(unit, data1);
     }
     return;
   }
-  if (status != kNoteOn || PacedInstead(data1, data2, false)) return;
+  if (status != kNoteOn || PacedInstead(unit, data1, data2, false)) return;
   const NoteReactions& row = FindReactions(kActiveNotes, data1);
-  React(ReactionFor(row, data2), row, data1);
+  React(unit, ReactionFor(row, data2), row, data1);
 }

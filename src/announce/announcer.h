@@ -2,19 +2,25 @@
 // that decides between active mode and ID mode.
 //
 // It owns what only announcing uses (the mode switch, the speech options in
-// force, the pacing thread) and refers to what it reads: the mirrors, which
-// the DAW's messages update through it, the custom names and the speech
-// router. The DAW's input callback calls the DAW's two operations, the
-// surface's callback the rest, each after it has sent the message on; the
-// user-interface thread applies the speech options. Everything here only
-// queues what is to be said or shown; what must wait for the DAW's answer
-// (the strip in use, a bank change, the timecode after a transport key) is
-// queued for the pacing thread, which waits and speaks.
+// force, the pacing thread) and the mirrors of every surface unit, which the
+// DAW's messages update through it; it refers to the custom names and the
+// speech router. Unit 0 is the main surface, the others extenders beside it;
+// their strips are numbered across the units, left to right. Each unit's
+// DAW input callback calls the DAW's two operations, its surface's callback
+// the rest, each after it has sent the message on; the user-interface
+// thread applies the speech options and places the units. Everything here
+// only queues what is to be said or shown; what must wait for the DAW's
+// answer (the strip in use, a bank change, the timecode after a transport
+// key) is queued for the pacing thread, which waits and speaks.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "announce/mode_switch.h"
 #include "announce/speech_options.h"
@@ -22,11 +28,11 @@
 #include "announce/value_pacing.h"
 #include "surface/leds.h"
 #include "surface/mcu_protocol.h"
+#include "surface/surface_mirrors.h"
 #include "win/sleeper.h"
 
 class CustomNameTable;
 class SpeechOutput;
-class SurfaceMirrors;
 class Utterance;
 enum class Reaction : std::uint8_t;  // announce/reactions.h
 struct NoteReactions;                // announce/reactions.h
@@ -56,82 +62,119 @@ class Announcer {
   static constexpr DWORD kTimecodeQuietMs = 60;
   static constexpr DWORD kTimecodeLongestMs = 300;
 
-  // Starts the pacing thread.
-  Announcer(SurfaceMirrors& shown, const CustomNameTable& customNames, SpeechOutput& speechOutput);
+  // Units beyond this many would share speech subjects; more are not kept.
+  static constexpr std::size_t kMostUnits = 16;
+
+  // Makes the mirrors of count units (at least one, at most kMostUnits)
+  // and starts the pacing thread. Until PlaceUnit says otherwise, unit u has
+  // 8 * u strips left of it.
+  Announcer(std::size_t count, const CustomNameTable& customNames, SpeechOutput& speechOutput);
   // Ends it, after the MIDI ports are closed.
   ~Announcer();
   Announcer(const Announcer&) = delete;
   Announcer& operator=(const Announcer&) = delete;
 
-  // One short message from the DAW, already forwarded to the surface:
-  // mirrored, then what it changed is spoken (daw_announcements.cpp).
-  void AnnounceDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
-  // An LCD write from the DAW, already forwarded: stored, and with "Speak
-  // values the DAW shows" the new text of a strip in use is spoken.
-  void AnnounceLcdWrite(const std::uint8_t* message, std::uint32_t length);
+  std::size_t UnitCount() const { return unitCount; }
+  // How many strips stand left of a unit; any thread, any time. A unit past
+  // the count is ignored.
+  void PlaceUnit(std::size_t unit, std::uint8_t stripsBefore);
+
+  // One short message from the DAW to a unit, already forwarded to its
+  // surface: mirrored, then what it changed is spoken
+  // (daw_announcements.cpp). Messages for a unit past the count are ignored.
+  void AnnounceDawMessage(std::size_t unit, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  // An LCD write from the DAW to a unit, already forwarded: stored in that
+  // unit's mirror whatever its device byte, and with "Speak values the DAW
+  // shows" the new text of a strip in use is spoken.
+  void AnnounceLcdWrite(std::size_t unit, const std::uint8_t* message, std::uint32_t length);
   // The speech options in force from now on.
   void ApplySpeechOptions(const SpeechOptions& options);
 
-  // One message from the surface, in two steps around the routing's sends:
-  // the verdict says what reaches the DAW (and what of the program's own
-  // goes there first); the speaking follows what was sent.
-  SurfaceVerdict JudgeSurfaceMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
-  void AnnounceSurfaceMessage(const SurfaceVerdict& verdict, std::uint8_t status, std::uint8_t data1,
-                              std::uint8_t data2);
+  // One message from a unit's surface, in two steps around the routing's
+  // sends: the verdict says what reaches the DAW (and what of the program's
+  // own goes there first); the speaking follows what was sent. Only the
+  // main unit's messages make the mode-switch gesture; the mode holds for
+  // every unit.
+  SurfaceVerdict JudgeSurfaceMessage(std::size_t unit, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  void AnnounceSurfaceMessage(std::size_t unit, const SurfaceVerdict& verdict, std::uint8_t status,
+                              std::uint8_t data1, std::uint8_t data2);
+
+  // User-interface thread: complete MIDI messages, back to back, that give
+  // the unit's surface back what the DAW last showed on it
+  // (surface/mirror_restore.h). Nothing for a unit past the count.
+  void AppendRestoreMessages(std::size_t unit, std::vector<std::uint8_t>& out) const;
 
  private:
   // Tests read the names and texts the announcer speaks from
   // (tests/unit/announcer_probe.h).
   friend struct AnnouncerProbe;
 
-  // The user's label for a note, else its built-in name.
-  std::string ControlName(std::uint8_t note) const;
-  // The LCD text of a strip's column, 1 to 8.
-  std::string ColumnText(int column) const;
+  // What one unit has of its own. Its rings have one writer each: the
+  // unit's DAW callback, and its surface's.
+  struct Unit {
+    SurfaceMirrors mirrors;
+    std::atomic<std::uint8_t> stripsBefore{0};
+    PacedEventRing fromSurface;
+    PacedEventRing fromDaw;
+  };
+
+  const SurfaceMirrors& Mirrors(std::size_t unit) const { return units[unit].mirrors; }
+  // The main unit's: the 7-segment displays, the master fader and the keys
+  // outside the strips are its alone.
+  const SurfaceMirrors& MainMirrors() const { return units[0].mirrors; }
+  int StripsBefore(std::size_t unit) const { return units[unit].stripsBefore.load(std::memory_order_relaxed); }
+  // Every unit, left to right by their strips (units placed alike in the
+  // order of their numbers), in order's first UnitCount() cells.
+  using UnitOrder = std::array<std::size_t, kMostUnits>;
+  void UnitsInStripOrder(UnitOrder& order) const;
+
+  // The user's label for a note, else its built-in name with the unit's
+  // strip numbers.
+  std::string ControlName(std::size_t unit, std::uint8_t note) const;
+  // The LCD text of a unit's strip's column, 1 to 8.
+  std::string ColumnText(std::size_t unit, int column) const;
   // The custom label of what the assignment display shows, or the empty
   // text.
   const std::string& AssignmentText() const;
 
   // Channel-strip summaries: the pressed strip button's name, then the
-  // strips of its row whose LED is lit or flashing, said as one; and every
-  // lit button from flip to the rude solo LED, each with its word.
-  void SayStripSummary(std::uint8_t pressed, std::uint8_t first, const char* prefix) const;
-  void SayArmedChannels(std::uint8_t pressed) const;
-  void SaySoloedChannels(std::uint8_t pressed) const;
-  void SayMutedChannels(std::uint8_t pressed) const;
-  void SaySelectedChannels(std::uint8_t pressed) const;
+  // strips of its row on every unit whose LED is lit or flashing, by their
+  // numbers across the units, said as one; and every lit button from flip
+  // to the rude solo LED, each with its word.
+  void SayStripSummary(std::size_t unit, std::uint8_t pressed, std::uint8_t first, const char* prefix) const;
   void SayLitButtons() const;
 
   // A message from the surface, before it is sent on: a fader move is
   // mirrored, and with "Speak values" a use of a strip's control is handed
   // to the pacing thread.
-  void NoteStripUse(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
-  void SayMode() const;
+  void NoteStripUse(std::size_t unit, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  void SayMode(bool idMode) const;
   // Whether a message from the surface reaches the DAW in ID mode.
   bool IdModeForwards(std::uint8_t status, std::uint8_t data1) const;
-  void AnnounceIdMode(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
-  void AnnounceActive(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  void AnnounceIdMode(std::size_t unit, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  void AnnounceActive(std::size_t unit, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
   // Speaks an LED change the DAW sent, for the LEDs whose changes are
   // spoken.
-  void AnnounceLed(std::uint8_t note, LedState state);
+  void AnnounceLed(std::size_t unit, std::uint8_t note, LedState state);
   void SayAssignment() const;
   // The column text of a turned V-Pot's strip, cutting off what is said.
-  void SayVPotColumn(std::uint8_t controller) const;
+  void SayVPotColumn(std::size_t unit, std::uint8_t controller) const;
   // Carries out one row's reaction to a note from the surface.
-  void React(Reaction reaction, const NoteReactions& row, std::uint8_t note);
+  void React(std::size_t unit, Reaction reaction, const NoteReactions& row, std::uint8_t note);
   // "S M P T E " and "Beats " as their LEDs show, after what utterance holds.
   void AddTimeModeWords(Utterance& utterance) const;
 
   // A note from the surface whose words the pacing thread says instead, or
   // whose answer it awaits (announce/pacing_thread.cpp). True when the note
   // says nothing now.
-  bool PacedInstead(std::uint8_t note, std::uint8_t velocity, bool idMode);
+  bool PacedInstead(std::size_t unit, std::uint8_t note, std::uint8_t velocity, bool idMode);
   bool SpeaksValues() const { return speakValues.load(std::memory_order_relaxed); }
-  // From the DAW's callback: what a message changed, for the pacing thread.
-  void PostDawChange(DawChange change, std::uint8_t status, std::uint8_t data1);
-  void PostLcdWrite(const std::uint8_t* message, std::uint32_t length);
-  void PostFromDaw(PacedKind kind, int strip);
-  void PostFromSurface(PacedKind kind, int strip, std::uint8_t flag);
+  // From a unit's DAW callback: what a message changed, for the pacing
+  // thread.
+  void PostDawChange(std::size_t unit, DawChange change, std::uint8_t status, std::uint8_t data1);
+  void PostLcdWrite(std::size_t unit, const std::uint8_t* message, std::uint32_t length);
+  void PostFromDaw(std::size_t unit, PacedKind kind, int strip);
+  void PostFromSurface(std::size_t unit, PacedKind kind, int strip, std::uint8_t flag);
   // Whether the DAW's refresh after a bank key is being gathered into one
   // summary: its LED and assignment words are not said one by one.
   bool GatheringRefresh() const { return gatheringRefresh.load(std::memory_order_relaxed); }
@@ -139,32 +182,34 @@ class Announcer {
   // The pacing thread.
   static DWORD WINAPI PacingThread(LPVOID announcer);
   void RunPacing();
+  void TakeAllPacedEvents();
+  bool PacedEventsPending() const;
   void TakePacedEvents(PacedEventRing& ring);
   void Paced(const PacedEvent& event);
   void SayDueValue(DWORD now);
   void SayValue(UsePacing::Say say);
-  std::string ValueWords(int strip) const;
-  std::string StripName(int strip) const;
+  std::string ValueWords(int key) const;
+  std::string StripName(int key) const;
   void SayBankSummary();
 
-  SurfaceMirrors& mirrors;
+  const std::size_t unitCount;
+  std::unique_ptr<Unit[]> units;
   const CustomNameTable& names;
   SpeechOutput& speech;
-  // Only the surface's callback uses it.
+  // Only the main unit's surface callback uses it.
   ModeSwitch modeSwitch;
-  // Set by the user-interface thread, read by both callbacks.
+  // The mode it is in, for the other units' callbacks.
+  std::atomic<bool> idModeNow{false};
+  // Set by the user-interface thread, read by the callbacks.
   std::atomic<bool> speakChangesOnly{false};
   std::atomic<bool> speakValues{false};
 
-  // Written by one callback each, read by the pacing thread.
-  PacedEventRing fromSurface;
-  PacedEventRing fromDaw;
   Sleeper pacingWake;
   std::atomic<bool> pacingStops{false};
   HANDLE pacingThread = nullptr;
-  // Set by the surface's callback, read by the DAW's: which strip's
-  // answers, and whether the refresh and the timecode, are of interest
-  // (0 for no strip). The pacing thread ends the last two.
+  // Set by the surfaces' callbacks, read by the DAW's: the key of the strip
+  // whose answers are of interest (0 for none), and whether the refresh and
+  // the timecode are. The pacing thread ends the last two.
   std::atomic<std::uint8_t> stripInUse{0};
   std::atomic<bool> gatheringRefresh{false};
   std::atomic<bool> awaitingTimecode{false};

@@ -15,6 +15,17 @@ constexpr std::uint8_t kStripMuted = 4;
 
 // The strips' names (their upper rows, as spoken) with their states after
 // each, "Bass, Reverb muted, Vox soloed muted"; blank strips are left out.
+// Strips are added left to right, as many as the units have.
+class BankSummary {
+ public:
+  void Add(const std::string& name, std::uint8_t states);
+  const std::string& Text() const { return text; }
+
+ private:
+  std::string text;
+};
+
+// The same for the eight strips of one unit.
 std::string BankSummaryText(const std::array<std::string, kStrips>& names,
                             const std::array<std::uint8_t, kStrips>& states);
 

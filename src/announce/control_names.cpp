@@ -7,20 +7,21 @@
 namespace {
 
 // The strip rows and the function keys: the name, then (where numbered) the
-// note's place in the row, from 1.
+// note's place in the row, from 1, or its strip's number across the units.
+enum class Numbering : std::uint8_t { None, InRow, ByStrip };
 struct NamedRow {
   std::uint8_t first;
   std::uint8_t last;
   const char* name;
-  bool numbered;
+  Numbering numbering;
 };
 constexpr NamedRow kNamedRows[] = {
-    {kRecordArm1, kRecordArm8, "Record Arm ", true},
-    {kSolo1, kSolo8, "solo ", true},
-    {kMute1, kMute8, " mute ", true},
-    {kSelect1, kSelect8, " select ", true},
-    {kVPotPush1, kVPotPush8, " ", false},
-    {kFunction1, kFunction16, "Function ", true},
+    {kRecordArm1, kRecordArm8, "Record Arm ", Numbering::ByStrip},
+    {kSolo1, kSolo8, "solo ", Numbering::ByStrip},
+    {kMute1, kMute8, " mute ", Numbering::ByStrip},
+    {kSelect1, kSelect8, " select ", Numbering::ByStrip},
+    {kVPotPush1, kVPotPush8, " ", Numbering::None},
+    {kFunction1, kFunction16, "Function ", Numbering::InRow},
 };
 
 struct NamedButton {
@@ -78,11 +79,13 @@ constexpr NamedButton kNamedButtons[] = {
 
 }  // namespace
 
-std::string BuiltInControlName(std::uint8_t note) {
+std::string BuiltInControlName(std::uint8_t note, int stripsBefore) {
   for (const NamedRow& row : kNamedRows) {
     if (note < row.first || note > row.last) continue;
     std::string name = row.name;
-    if (row.numbered) name += std::to_string(note - row.first + 1);
+    const int place = note - row.first + 1;
+    if (row.numbering == Numbering::InRow) name += std::to_string(place);
+    if (row.numbering == Numbering::ByStrip) name += std::to_string(stripsBefore + place);
     return name;
   }
   for (const NamedButton& button : kNamedButtons) {
@@ -93,8 +96,9 @@ std::string BuiltInControlName(std::uint8_t note) {
   return " unknown " + std::to_string(note);
 }
 
-std::string Announcer::ControlName(std::uint8_t note) const {
-  // " " means no label of the user's own; an empty label is a label.
+std::string Announcer::ControlName(std::size_t unit, std::uint8_t note) const {
+  // " " means no label of the user's own; an empty label is a label. A label
+  // belongs to the note, the same on every unit.
   if (const std::string* label = names.ButtonLabel(note)) return *label;
-  return BuiltInControlName(note);
+  return BuiltInControlName(note, StripsBefore(unit));
 }

@@ -40,23 +40,28 @@ const AnnouncedLeds* FindAnnounced(std::uint8_t note) {
 
 }  // namespace
 
-void Announcer::AnnounceDawMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+void Announcer::AnnounceDawMessage(std::size_t unit, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+  if (unit >= unitCount) return;
   // A DAW sends every LED and character again whether it changed or not
   // (at start, at each bank change); with "Speak only changes" the repeats
   // say nothing, and a bank change's refresh is summed up once it is done.
   const bool repeatsSpoken = !speakChangesOnly.load(std::memory_order_relaxed);
-  const DawChange change = mirrors.MirrorDawMessage(status, data1, data2);
-  PostDawChange(change, status, data1);
+  const DawChange change = units[unit].mirrors.MirrorDawMessage(status, data1, data2);
+  PostDawChange(unit, change, status, data1);
   if (GatheringRefresh()) return;
+  // Only the main unit has an assignment display to speak.
+  const bool assignmentSpoken = unit == 0;
   switch (change) {
     case DawChange::LedRepeated:
-      if (repeatsSpoken) AnnounceLed(data1, data2);
+      if (repeatsSpoken) AnnounceLed(unit, data1, data2);
       return;
-    case DawChange::Led: AnnounceLed(data1, data2); return;
+    case DawChange::Led: AnnounceLed(unit, data1, data2); return;
     case DawChange::AssignmentDigitRepeated:
-      if (repeatsSpoken) SayAssignment();
+      if (repeatsSpoken && assignmentSpoken) SayAssignment();
       return;
-    case DawChange::AssignmentDigit: SayAssignment(); return;
+    case DawChange::AssignmentDigit:
+      if (assignmentSpoken) SayAssignment();
+      return;
     case DawChange::TimecodeDigit:
     case DawChange::Ring:
     case DawChange::Fader:
@@ -70,9 +75,10 @@ void Announcer::SayAssignment() const {
 }
 
 // The text of a strip in use is said by the pacing thread.
-void Announcer::AnnounceLcdWrite(const std::uint8_t* message, std::uint32_t length) {
-  mirrors.UpdateLcd(message, length);
-  PostLcdWrite(message, length);
+void Announcer::AnnounceLcdWrite(std::size_t unit, const std::uint8_t* message, std::uint32_t length) {
+  if (unit >= unitCount) return;
+  units[unit].mirrors.UpdateLcd(message, length);
+  PostLcdWrite(unit, message, length);
 }
 
 void Announcer::ApplySpeechOptions(const SpeechOptions& options) {
@@ -81,12 +87,12 @@ void Announcer::ApplySpeechOptions(const SpeechOptions& options) {
   speech.SkipEmptyTexts(options.speakChangesOnly);
 }
 
-void Announcer::AnnounceLed(std::uint8_t note, LedState state) {
+void Announcer::AnnounceLed(std::size_t unit, std::uint8_t note, LedState state) {
   const AnnouncedLeds* announced = FindAnnounced(note);
   if (announced == nullptr) return;
   // Whether a repeat gets here is decided by the caller ("Speak only
   // changes"); what gets here is spoken.
-  speech.Say(Utterance(announced->fixedName != nullptr ? announced->fixedName : ControlName(note))
+  speech.Say(Utterance(announced->fixedName != nullptr ? announced->fixedName : ControlName(unit, note))
                  .Then(LedWord(state))
-                 .About(LedSubject(note)));
+                 .About(LedSubject(unit, note)));
 }

@@ -36,11 +36,18 @@ constexpr NoteReactions kIdNotes[] = {
 // Read after the mode switch: the press that turns ID mode on is handled in
 // ID mode, the one that turns it off in active mode. Active mode forwards
 // everything but the keys of the leaving gesture; ID mode only what its
-// rows send on.
-SurfaceVerdict Announcer::JudgeSurfaceMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-  const GestureOutcome gesture = modeSwitch.See(status, data1, data2);
+// rows send on. The gesture is the main unit's: an extender's keys only
+// follow the mode.
+SurfaceVerdict Announcer::JudgeSurfaceMessage(std::size_t unit, std::uint8_t status, std::uint8_t data1,
+                                              std::uint8_t data2) {
   SurfaceVerdict verdict;
-  verdict.idMode = modeSwitch.InIdMode();
+  if (unit >= unitCount) return verdict;
+  GestureOutcome gesture;
+  if (unit == 0) {
+    gesture = modeSwitch.See(status, data1, data2);
+    idModeNow.store(modeSwitch.InIdMode(), std::memory_order_relaxed);
+  }
+  verdict.idMode = idModeNow.load(std::memory_order_relaxed);
   verdict.switched = gesture.switched;
   verdict.forward = verdict.idMode ? IdModeForwards(status, data1) : gesture.forward;
   if (verdict.idMode && gesture.releaseModeKey) {
@@ -50,22 +57,23 @@ SurfaceVerdict Announcer::JudgeSurfaceMessage(std::uint8_t status, std::uint8_t 
     verdict.ownData2 = kReleased;
   }
   // Of what reaches the DAW in ID mode, only the V-Pots belong to a strip.
-  if (!verdict.idMode || status == kControlChange) NoteStripUse(status, data1, data2);
+  if (!verdict.idMode || status == kControlChange) NoteStripUse(unit, status, data1, data2);
   return verdict;
 }
 
 // The mode is named after what was forwarded, before what the message says.
-void Announcer::AnnounceSurfaceMessage(const SurfaceVerdict& verdict, std::uint8_t status, std::uint8_t data1,
-                                       std::uint8_t data2) {
-  if (verdict.switched) SayMode();
+void Announcer::AnnounceSurfaceMessage(std::size_t unit, const SurfaceVerdict& verdict, std::uint8_t status,
+                                       std::uint8_t data1, std::uint8_t data2) {
+  if (unit >= unitCount) return;
+  if (verdict.switched) SayMode(verdict.idMode);
   if (verdict.idMode) {
-    AnnounceIdMode(status, data1, data2);
+    AnnounceIdMode(unit, status, data1, data2);
   } else if (verdict.forward) {
-    AnnounceActive(status, data1, data2);
+    AnnounceActive(unit, status, data1, data2);
   }
 }
 
-void Announcer::SayMode() const { speech.Say(modeSwitch.InIdMode() ? "I D Mode" : "active Mode"); }
+void Announcer::SayMode(bool idMode) const { speech.Say(idMode ? "I D Mode" : "active Mode"); }
 
 // What reaches the DAW in ID mode: the V-Pots and the jog wheel, and the
 // keys whose row says so.
@@ -74,12 +82,12 @@ bool Announcer::IdModeForwards(std::uint8_t status, std::uint8_t data1) const {
   return status == kNoteOn && FindReactions(kIdNotes, data1).sentToDaw;
 }
 
-void Announcer::AnnounceIdMode(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+void Announcer::AnnounceIdMode(std::size_t unit, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   if (status == kControlChange) {
-    if (IsVPot(data1) && !SpeaksValues()) SayVPotColumn(data1);
+    if (IsVPot(data1) && !SpeaksValues()) SayVPotColumn(unit, data1);
     return;
   }
-  if (status != kNoteOn || PacedInstead(data1, data2, true)) return;
+  if (status != kNoteOn || PacedInstead(unit, data1, data2, true)) return;
   const NoteReactions& row = FindReactions(kIdNotes, data1);
-  React(ReactionFor(row, data2), row, data1);
+  React(unit, ReactionFor(row, data2), row, data1);
 }

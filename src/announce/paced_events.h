@@ -17,18 +17,26 @@
 
 enum class PacedKind : std::uint8_t {
   // From the surface.
-  FaderUse,       // strip: a fader (1 to 9) moved
-  VPotUse,        // strip: a V-Pot turned or pushed
-  Touch,          // strip: a fader's touch sensor; flag: held
+  FaderUse,       // strip: the key of a fader that moved
+  VPotUse,        // strip: the key of a V-Pot turned or pushed
+  Touch,          // strip: the key of a fader's touch sensor; flag: held
   BankKey,        // strip, flag: the two assignment characters at the press
   TransportKey,   // flag: the timecode cuts off what is said
   // From the DAW.
-  Text,           // strip: an LCD write to its column
-  FaderPosition,  // strip
-  Ring,           // strip
+  Text,           // strip: the key of the column an LCD write touched
+  FaderPosition,  // strip: its key
+  Ring,           // strip: its key
   RefreshWrite,   // an LCD or LED write while a bank change is awaited
   TimecodeWrite,
 };
+
+// The pacing thread tells the strips of all units apart by one number, the
+// strip key: the unit times kStripKeyUnit plus its strip (1 to 8, and 9 the
+// main unit's master fader), so that the main unit's keys are its strips.
+constexpr int kStripKeyUnit = 16;
+constexpr int StripKey(std::size_t unit, int strip) { return static_cast<int>(unit) * kStripKeyUnit + strip; }
+constexpr std::size_t UnitOfKey(int key) { return static_cast<std::size_t>(key / kStripKeyUnit); }
+constexpr int StripOfKey(int key) { return key % kStripKeyUnit; }
 
 struct PacedEvent {
   PacedKind kind = PacedKind::Text;

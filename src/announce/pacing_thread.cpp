@@ -34,14 +34,26 @@ constexpr bool IsFaderTouch(std::uint8_t note) {
 constexpr int TouchedFader(std::uint8_t note) {
   return note == kMasterFaderTouch ? kMasterFaderNumber : StripOf(note, kFaderTouch1);
 }
+// An extender has no master fader: only the main unit's is a strip in use.
+constexpr bool IsStripFader(std::size_t unit, int fader) {
+  return fader != 0 && (unit == 0 || fader != kMasterFaderNumber);
+}
 constexpr bool IsVPotPush(std::uint8_t note) { return note >= kVPotPush1 && note <= kVPotPush8; }
 
 DWORD Soonest(DWORD a, DWORD b) { return a < b ? a : b; }
 
+std::size_t KeptUnitCount(std::size_t count) {
+  if (count == 0) return 1;
+  return count > Announcer::kMostUnits ? Announcer::kMostUnits : count;
+}
+
 }  // namespace
 
-Announcer::Announcer(SurfaceMirrors& shown, const CustomNameTable& customNames, SpeechOutput& speechOutput)
-    : mirrors(shown), names(customNames), speech(speechOutput) {
+Announcer::Announcer(std::size_t count, const CustomNameTable& customNames, SpeechOutput& speechOutput)
+    : unitCount(KeptUnitCount(count)), units(new Unit[unitCount]), names(customNames), speech(speechOutput) {
+  for (std::size_t unit = 0; unit < unitCount; ++unit) {
+    PlaceUnit(unit, static_cast<std::uint8_t>(unit * kStrips));
+  }
   pacingThread = CreateThread(nullptr, 0, PacingThread, this, 0, nullptr);
 }
 
@@ -61,47 +73,54 @@ DWORD WINAPI Announcer::PacingThread(LPVOID announcer) {
 
 // --- From the callbacks -----------------------------------------------------
 
-void Announcer::PostFromSurface(PacedKind kind, int strip, std::uint8_t flag) {
+void Announcer::PostFromSurface(std::size_t unit, PacedKind kind, int strip, std::uint8_t flag) {
   PacedEvent event;
   event.kind = kind;
   event.strip = static_cast<std::uint8_t>(strip);
   event.flag = flag;
   event.at = GetTickCount();
-  if (fromSurface.Add(event)) pacingWake.Wake();
+  if (units[unit].fromSurface.Add(event)) pacingWake.Wake();
 }
 
-void Announcer::PostFromDaw(PacedKind kind, int strip) {
+void Announcer::PostFromDaw(std::size_t unit, PacedKind kind, int strip) {
   PacedEvent event;
   event.kind = kind;
   event.strip = static_cast<std::uint8_t>(strip);
   event.at = GetTickCount();
-  if (fromDaw.Add(event)) pacingWake.Wake();
+  if (units[unit].fromDaw.Add(event)) pacingWake.Wake();
 }
 
-void Announcer::NoteStripUse(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
-  const bool moved = mirrors.MirrorSurfaceMessage(status, data1, data2);
+void Announcer::NoteStripUse(std::size_t unit, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+  const bool moved = units[unit].mirrors.MirrorSurfaceMessage(status, data1, data2);
   if (!SpeaksValues()) return;
   int strip = 0;
+  PacedKind kind = PacedKind::FaderUse;
+  std::uint8_t flag = 0;
   if (moved) {
     strip = FaderOf(status);
-    PostFromSurface(PacedKind::FaderUse, strip, 0);
   } else if (status == kControlChange && data1 >= kVPot1 && data1 <= kVPot8) {
     strip = StripOf(data1, kVPot1);
-    PostFromSurface(PacedKind::VPotUse, strip, 0);
+    kind = PacedKind::VPotUse;
   } else if (status == kNoteOn && IsVPotPush(data1) && data2 == kPressed) {
     strip = StripOf(data1, kVPotPush1);
-    PostFromSurface(PacedKind::VPotUse, strip, 0);
+    kind = PacedKind::VPotUse;
   } else if (status == kNoteOn && IsFaderTouch(data1) && (data2 == kPressed || data2 == kReleased)) {
     strip = TouchedFader(data1);
-    PostFromSurface(PacedKind::Touch, strip, data2 == kPressed);
+    kind = PacedKind::Touch;
+    flag = data2 == kPressed;
   }
-  if (strip != 0) stripInUse.store(static_cast<std::uint8_t>(strip), std::memory_order_relaxed);
+  if (!IsStripFader(unit, strip)) return;
+  const int key = StripKey(unit, strip);
+  PostFromSurface(unit, kind, key, flag);
+  stripInUse.store(static_cast<std::uint8_t>(key), std::memory_order_relaxed);
 }
 
-bool Announcer::PacedInstead(std::uint8_t note, std::uint8_t velocity, bool idMode) {
+// The bank keys, the transport keys and the assignment display are the
+// main unit's; an extender's keys of the same notes act as they do.
+bool Announcer::PacedInstead(std::size_t unit, std::uint8_t note, std::uint8_t velocity, bool idMode) {
   if (IsBankKey(note) && velocity == kPressed && speakChangesOnly.load(std::memory_order_relaxed)) {
     gatheringRefresh.store(true, std::memory_order_relaxed);
-    PostFromSurface(PacedKind::BankKey, mirrors.AssignmentDigit(0), mirrors.AssignmentDigit(1));
+    PostFromSurface(unit, PacedKind::BankKey, MainMirrors().AssignmentDigit(0), MainMirrors().AssignmentDigit(1));
     return false;  // the key's own name is said at once
   }
   if (!SpeaksValues()) return false;
@@ -109,30 +128,36 @@ bool Announcer::PacedInstead(std::uint8_t note, std::uint8_t velocity, bool idMo
                             (idMode && note == kPlay && velocity == kPressed);
   if (transportKey) {
     awaitingTimecode.store(true, std::memory_order_relaxed);
-    PostFromSurface(PacedKind::TransportKey, 0, !idMode);
+    PostFromSurface(unit, PacedKind::TransportKey, 0, !idMode);
     return true;
   }
   // In ID mode the strips' touches and pushes do not reach the DAW: they
   // say what they always say.
   if (idMode) return false;
-  return IsFaderTouch(note) || IsVPotPush(note);
+  return (IsFaderTouch(note) && IsStripFader(unit, TouchedFader(note))) || IsVPotPush(note);
 }
 
-void Announcer::PostDawChange(DawChange change, std::uint8_t status, std::uint8_t data1) {
+void Announcer::PostDawChange(std::size_t unit, DawChange change, std::uint8_t status, std::uint8_t data1) {
   const int inUse = stripInUse.load(std::memory_order_relaxed);
   switch (change) {
     case DawChange::Led:
     case DawChange::LedRepeated:
-      if (GatheringRefresh()) PostFromDaw(PacedKind::RefreshWrite, 0);
+      if (GatheringRefresh()) PostFromDaw(unit, PacedKind::RefreshWrite, 0);
       return;
     case DawChange::TimecodeDigit:
-      if (awaitingTimecode.load(std::memory_order_relaxed)) PostFromDaw(PacedKind::TimecodeWrite, 0);
+      if (unit == 0 && awaitingTimecode.load(std::memory_order_relaxed)) {
+        PostFromDaw(unit, PacedKind::TimecodeWrite, 0);
+      }
       return;
     case DawChange::Ring:
-      if (SpeaksValues() && StripOf(data1, kRing1) == inUse) PostFromDaw(PacedKind::Ring, inUse);
+      if (SpeaksValues() && StripKey(unit, StripOf(data1, kRing1)) == inUse) {
+        PostFromDaw(unit, PacedKind::Ring, inUse);
+      }
       return;
     case DawChange::Fader:
-      if (SpeaksValues() && FaderOf(status) == inUse) PostFromDaw(PacedKind::FaderPosition, inUse);
+      if (SpeaksValues() && IsStripFader(unit, FaderOf(status)) && StripKey(unit, FaderOf(status)) == inUse) {
+        PostFromDaw(unit, PacedKind::FaderPosition, inUse);
+      }
       return;
     case DawChange::AssignmentDigit:
     case DawChange::AssignmentDigitRepeated:
@@ -141,11 +166,12 @@ void Announcer::PostDawChange(DawChange change, std::uint8_t status, std::uint8_
   }
 }
 
-void Announcer::PostLcdWrite(const std::uint8_t* message, std::uint32_t length) {
-  if (GatheringRefresh()) PostFromDaw(PacedKind::RefreshWrite, 0);
+void Announcer::PostLcdWrite(std::size_t unit, const std::uint8_t* message, std::uint32_t length) {
+  if (GatheringRefresh()) PostFromDaw(unit, PacedKind::RefreshWrite, 0);
   const int inUse = stripInUse.load(std::memory_order_relaxed);
-  if (SpeaksValues() && inUse != 0 && LcdWriteTouchesColumn(message, length, inUse)) {
-    PostFromDaw(PacedKind::Text, inUse);
+  if (SpeaksValues() && inUse != 0 && UnitOfKey(inUse) == unit &&
+      LcdWriteTouchesColumn(message, length, StripOfKey(inUse))) {
+    PostFromDaw(unit, PacedKind::Text, inUse);
   }
 }
 
@@ -153,8 +179,7 @@ void Announcer::PostLcdWrite(const std::uint8_t* message, std::uint32_t length) 
 
 void Announcer::RunPacing() {
   for (;;) {
-    TakePacedEvents(fromSurface);
-    TakePacedEvents(fromDaw);
+    TakeAllPacedEvents();
     if (pacingStops.load(std::memory_order_seq_cst)) return;
     const DWORD now = GetTickCount();
     SayDueValue(now);
@@ -165,13 +190,25 @@ void Announcer::RunPacing() {
     }
     if (timecodePacing.Check(now) != QuietPacing::Due::Nothing) {
       awaitingTimecode.store(false, std::memory_order_relaxed);
-      speech.Say(mirrors.TimecodeText(), timecodeInterrupts);
+      speech.Say(MainMirrors().TimecodeText(), timecodeInterrupts);
     }
     const DWORD wait = Soonest(usePacing.Wait(now), Soonest(refreshPacing.Wait(now), timecodePacing.Wait(now)));
-    pacingWake.SleepUpTo(wait, [this] {
-      return fromSurface.Pending() || fromDaw.Pending() || pacingStops.load(std::memory_order_seq_cst);
-    });
+    pacingWake.SleepUpTo(wait, [this] { return PacedEventsPending() || pacingStops.load(std::memory_order_seq_cst); });
   }
+}
+
+// The uses of every unit before the DAW's answers, as each answer follows
+// its use.
+void Announcer::TakeAllPacedEvents() {
+  for (std::size_t unit = 0; unit < unitCount; ++unit) TakePacedEvents(units[unit].fromSurface);
+  for (std::size_t unit = 0; unit < unitCount; ++unit) TakePacedEvents(units[unit].fromDaw);
+}
+
+bool Announcer::PacedEventsPending() const {
+  for (std::size_t unit = 0; unit < unitCount; ++unit) {
+    if (units[unit].fromSurface.Pending() || units[unit].fromDaw.Pending()) return true;
+  }
+  return false;
 }
 
 void Announcer::TakePacedEvents(PacedEventRing& ring) {
@@ -211,39 +248,43 @@ void Announcer::Paced(const PacedEvent& event) {
 
 void Announcer::SayDueValue(DWORD now) { SayValue(usePacing.Due(now)); }
 
-std::string Announcer::ValueWords(int strip) const {
-  if (usePacing.UsedControl() == UsePacing::Control::Fader) return FaderWords(mirrors.FaderPosition(strip));
-  return RingWords(mirrors.Ring(strip));
+std::string Announcer::ValueWords(int key) const {
+  const SurfaceMirrors& shown = Mirrors(UnitOfKey(key));
+  if (usePacing.UsedControl() == UsePacing::Control::Fader) return FaderWords(shown.FaderPosition(StripOfKey(key)));
+  return RingWords(shown.Ring(StripOfKey(key)));
 }
 
-std::string Announcer::StripName(int strip) const {
-  if (strip == kMasterFaderNumber) {
+std::string Announcer::StripName(int key) const {
+  if (key == StripKey(0, kMasterFaderNumber)) {
     const std::string* label = names.ButtonLabel(kMasterFaderTouch);
     return label != nullptr ? *label : kMasterFaderName;
   }
-  return Trimmed(SpokenLcdText(mirrors.ColumnRow(strip, 0)));
+  return Trimmed(SpokenLcdText(Mirrors(UnitOfKey(key)).ColumnRow(StripOfKey(key), 0)));
 }
 
 void Announcer::SayValue(UsePacing::Say say) {
-  const int strip = usePacing.Strip();
+  const int key = usePacing.Strip();
+  const std::size_t unit = UnitOfKey(key);
+  const int strip = StripOfKey(key);
   std::string text;
   switch (say) {
     case UsePacing::Say::Nothing: return;
     case UsePacing::Say::Column:
-      text = mirrors.ColumnText(strip);
-      valueSaid = Trimmed(SpokenLcdText(mirrors.ColumnRow(strip, 1)));
+      text = Mirrors(unit).ColumnText(strip);
+      valueSaid = Trimmed(SpokenLcdText(Mirrors(unit).ColumnRow(strip, 1)));
       break;
     case UsePacing::Say::NameAndValue: {
-      valueSaid = ValueWords(strip);
-      text = StripName(strip);
+      valueSaid = ValueWords(key);
+      text = StripName(key);
       if (!text.empty() && !valueSaid.empty()) text += ' ';
       text += valueSaid;
       break;
     }
     case UsePacing::Say::LowerRow:
     case UsePacing::Say::Value: {
-      const std::string value =
-          say == UsePacing::Say::Value ? ValueWords(strip) : Trimmed(SpokenLcdText(mirrors.ColumnRow(strip, 1)));
+      const std::string value = say == UsePacing::Say::Value
+                                    ? ValueWords(key)
+                                    : Trimmed(SpokenLcdText(Mirrors(unit).ColumnRow(strip, 1)));
       // The value just said is not said again.
       if (value.empty() || value == valueSaid) return;
       valueSaid = value;
@@ -252,23 +293,28 @@ void Announcer::SayValue(UsePacing::Say say) {
     }
   }
   if (text.empty()) return;
-  speech.Say(Utterance(std::move(text)).Interrupting().About(ColumnSubject(strip)));
+  speech.Say(Utterance(std::move(text)).Interrupting().About(ColumnSubject(unit, strip)));
 }
 
+// Every unit's strips, left to right.
 void Announcer::SayBankSummary() {
-  std::array<std::string, kStrips> stripNames;
-  std::array<std::uint8_t, kStrips> states{};
-  for (int strip = 1; strip <= kStrips; ++strip) {
-    const auto index = static_cast<std::size_t>(strip - 1);
-    const auto offset = static_cast<std::uint8_t>(index);
-    stripNames[index] = SpokenLcdText(mirrors.ColumnRow(strip, 0));
-    if (mirrors.Led(kRecordArm1 + offset) == kLedLit) states[index] |= kStripArmed;
-    if (mirrors.Led(kSolo1 + offset) == kLedLit) states[index] |= kStripSoloed;
-    if (mirrors.Led(kMute1 + offset) == kLedLit) states[index] |= kStripMuted;
+  UnitOrder order{};
+  UnitsInStripOrder(order);
+  BankSummary strips;
+  for (std::size_t i = 0; i < unitCount; ++i) {
+    const SurfaceMirrors& shown = Mirrors(order[i]);
+    for (int strip = 1; strip <= kStrips; ++strip) {
+      const auto offset = static_cast<std::uint8_t>(strip - 1);
+      std::uint8_t state = 0;
+      if (shown.Led(kRecordArm1 + offset) == kLedLit) state |= kStripArmed;
+      if (shown.Led(kSolo1 + offset) == kLedLit) state |= kStripSoloed;
+      if (shown.Led(kMute1 + offset) == kLedLit) state |= kStripMuted;
+      strips.Add(SpokenLcdText(shown.ColumnRow(strip, 0)), state);
+    }
   }
   Utterance summary;
-  if (mirrors.AssignmentKey() != assignmentAtBankKey) summary.Then(AssignmentText());
-  summary.Then(BankSummaryText(stripNames, states));
+  if (MainMirrors().AssignmentKey() != assignmentAtBankKey) summary.Then(AssignmentText());
+  summary.Then(strips.Text());
   // Nothing to say is not said, whatever the reader.
   summary = summary.WithoutEmptyTexts();
   if (summary.Count() != 0) speech.Say(std::move(summary));

@@ -37,47 +37,49 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, end - first);
 }
 
+void BankSummary::Add(const std::string& name, std::uint8_t states) {
+  const std::string trimmed = Trimmed(name);
+  if (trimmed.empty()) return;
+  if (!text.empty()) text += ", ";
+  text += trimmed;
+  for (const StateWord& state : kStateWords) {
+    if (states & state.bit) text += state.word;
+  }
+}
+
 std::string BankSummaryText(const std::array<std::string, kStrips>& names,
                             const std::array<std::uint8_t, kStrips>& states) {
+  BankSummary summary;
+  for (std::size_t i = 0; i < names.size(); ++i) summary.Add(names[i], states[i]);
+  return summary.Text();
+}
+
+void Announcer::SayStripSummary(std::size_t unit, std::uint8_t pressed, std::uint8_t first,
+                                const char* prefix) const {
+  UnitOrder order{};
+  UnitsInStripOrder(order);
   std::string text;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string name = Trimmed(names[i]);
-    if (name.empty()) continue;
-    if (!text.empty()) text += ", ";
-    text += name;
-    for (const StateWord& state : kStateWords) {
-      if (states[i] & state.bit) text += state.word;
+  for (std::size_t i = 0; i < unitCount; ++i) {
+    const std::size_t each = order[i];
+    for (int channel = 1; channel <= kStrips; ++channel) {
+      const LedState state = Mirrors(each).Led(static_cast<std::uint8_t>(first + channel - 1));
+      if (!IsOn(state)) continue;
+      if (text.empty()) text = prefix;
+      text += std::to_string(StripsBefore(each) + channel);
+      text += ' ';
+      text += LedWord(state);
+      text += ". ";
     }
   }
-  return text;
-}
-
-void Announcer::SayStripSummary(std::uint8_t pressed, std::uint8_t first, const char* prefix) const {
-  std::string text;
-  for (int channel = 1; channel <= kStrips; ++channel) {
-    const LedState state = mirrors.Led(static_cast<std::uint8_t>(first + channel - 1));
-    if (!IsOn(state)) continue;
-    if (text.empty()) text = prefix;
-    text += std::to_string(channel);
-    text += ' ';
-    text += LedWord(state);
-    text += ". ";
-  }
   // Spoken even when empty.
-  speech.Say(Utterance(ControlName(pressed)).Then(text));
+  speech.Say(Utterance(ControlName(unit, pressed)).Then(text));
 }
 
-void Announcer::SayArmedChannels(std::uint8_t pressed) const { SayStripSummary(pressed, kRecordArm1, "armed "); }
-void Announcer::SaySoloedChannels(std::uint8_t pressed) const { SayStripSummary(pressed, kSolo1, "soloed "); }
-void Announcer::SayMutedChannels(std::uint8_t pressed) const { SayStripSummary(pressed, kMute1, "muted "); }
-void Announcer::SaySelectedChannels(std::uint8_t pressed) const {
-  SayStripSummary(pressed, kSelect1, "selected ");
-}
-
+// The buttons from flip on are the main unit's.
 void Announcer::SayLitButtons() const {
   for (int note = kFirstListedButton; note <= kLastListedButton; ++note) {
-    const LedState state = mirrors.Led(static_cast<std::uint8_t>(note));
+    const LedState state = MainMirrors().Led(static_cast<std::uint8_t>(note));
     if (!IsOn(state)) continue;
-    speech.Say(Utterance(ControlName(static_cast<std::uint8_t>(note))).Then(LedWord(state)));
+    speech.Say(Utterance(ControlName(0, static_cast<std::uint8_t>(note))).Then(LedWord(state)));
   }
 }

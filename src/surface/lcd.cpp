@@ -45,6 +45,7 @@ void SurfaceMirrors::UpdateLcd(const std::uint8_t* message, std::uint32_t length
   // dropped.
   const std::size_t textLength = length - 1 - kLcdTextIndex;
   const auto first = static_cast<std::size_t>(offset);
+  lcdDevice.store(message[kLcdDeviceIndex], std::memory_order_relaxed);
   if (first >= kLcdSize) return;
   lcdRows.StoreRange(first, message + kLcdTextIndex, std::min(textLength, kLcdSize - first));
 }

@@ -179,9 +179,13 @@ constexpr std::uint8_t kAssignmentLow = 0x4A;
 // An LCD write: F0 00 00 66 dd 12 oo text... F7, where dd is the device
 // byte and oo the first position written.
 constexpr std::uint8_t kLcdHeader[] = {0xF0, 0x00, 0x00, 0x66};
-// Every device byte writes the one display: 14 (hex) a Mackie Control, 15 its
-// extender; a Logic Control and its extender are addressed as 10 and 11.
-constexpr std::uint8_t kLcdDevices[] = {0x14, 0x15, 0x10, 0x11};
+// 14 (hex) addresses a Mackie Control, 15 its extender; a Logic Control and
+// its extender are addressed as 10 and 11. Each unit has its own ports, so a
+// unit's mirror takes a write with any of these, whatever the DAW thinks the
+// unit is.
+constexpr std::uint8_t kMainUnitDevice = 0x14;
+constexpr std::uint8_t kExtenderDevice = 0x15;
+constexpr std::uint8_t kLcdDevices[] = {kMainUnitDevice, kExtenderDevice, 0x10, 0x11};
 constexpr std::uint8_t kLcdWriteCommand = 0x12;
 constexpr std::size_t kLcdDeviceIndex = sizeof(kLcdHeader);
 constexpr std::size_t kLcdCommandIndex = kLcdDeviceIndex + 1;

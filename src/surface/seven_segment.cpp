@@ -46,7 +46,27 @@ std::string SegmentCharText(std::uint8_t code) {
   return " ";
 }
 
+namespace {
+
+bool IsSegmentController(std::uint8_t controller) {
+  return controller >= kTimecodeDigit1 && controller <= kAssignmentHigh;
+}
+
+}  // namespace
+
+bool SurfaceMirrors::SegmentWritten(std::uint8_t controller) const {
+  return IsSegmentController(controller) && segmentsWritten.Load(controller - kTimecodeDigit1) != 0;
+}
+
+std::uint8_t SurfaceMirrors::Segment(std::uint8_t controller) const {
+  if (controller == kAssignmentHigh) return assignDigits.Load(0);
+  if (controller == kAssignmentLow) return assignDigits.Load(1);
+  if (!IsSegmentController(controller)) return 0;
+  return timecodeDigits.Load(controller - kTimecodeDigit1);
+}
+
 DawChange SurfaceMirrors::UpdateSegmentDigit(std::uint8_t controller, std::uint8_t value) {
+  if (IsSegmentController(controller)) segmentsWritten.Store(controller - kTimecodeDigit1, 1);
   if (controller == kAssignmentHigh || controller == kAssignmentLow) {
     const std::size_t position = controller == kAssignmentHigh ? 0 : 1;
     const bool repeated = assignDigits.Load(position) == value;

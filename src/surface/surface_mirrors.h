@@ -9,6 +9,8 @@
 // shows anything: what a message changed is returned to the caller.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -56,6 +58,16 @@ class SurfaceMirrors {
   // One of the two assignment characters (0 the left one) as the DAW set it.
   std::uint8_t AssignmentDigit(std::size_t position) const { return assignDigits.Load(position); }
 
+  // What giving a surface back its display needs (surface/mirror_restore.h).
+  // One LCD position (0 to kLcdSize - 1) as stored.
+  std::uint8_t LcdPosition(std::size_t position) const { return lcdRows.Load(position); }
+  // The device byte of the DAW's last LCD write, or 0 before its first.
+  std::uint8_t LcdDevice() const { return lcdDevice.load(std::memory_order_relaxed); }
+  // A 7-segment character by its controller (kTimecodeDigit1 to
+  // kAssignmentHigh): whether the DAW ever set it, and its value.
+  bool SegmentWritten(std::uint8_t controller) const;
+  std::uint8_t Segment(std::uint8_t controller) const;
+
  private:
   // Tests read the LCD's bytes as stored (tests/unit/surface_mirrors_probe.h).
   friend struct SurfaceMirrorsProbe;
@@ -66,6 +78,10 @@ class SurfaceMirrors {
   AtomicBytes<kLedCount> ledStates;
   AtomicBytes<kTimecodeDigits> timecodeDigits;
   AtomicBytes<kAssignDigits> assignDigits;
+  // 1 for each 7-segment character the DAW has set, by controller from
+  // kTimecodeDigit1: a blank it never sent is not sent back.
+  AtomicBytes<kTimecodeDigits + kAssignDigits> segmentsWritten;
+  std::atomic<std::uint8_t> lcdDevice{0};
   AtomicBytes<kStrips> rings;
   // Four bytes a fader: its low and high halves, then two unused.
   PackedAtomicBytes<4 * kFaders> faderPositions;

@@ -3,15 +3,21 @@
 // before anything is said.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "announce/announcer.h"
 
 struct AnnouncerProbe {
-  static std::string ControlName(const Announcer& announcer, std::uint8_t note) {
-    return announcer.ControlName(note);
+  static std::string ControlName(const Announcer& announcer, std::uint8_t note, std::size_t unit = 0) {
+    return announcer.ControlName(unit, note);
   }
-  static std::string ColumnText(const Announcer& announcer, int column) { return announcer.ColumnText(column); }
+  static std::string ColumnText(const Announcer& announcer, int column, std::size_t unit = 0) {
+    return announcer.ColumnText(unit, column);
+  }
   static const std::string& AssignmentText(const Announcer& announcer) { return announcer.AssignmentText(); }
+  static const SurfaceMirrors& Mirrors(const Announcer& announcer, std::size_t unit = 0) {
+    return announcer.Mirrors(unit);
+  }
 };

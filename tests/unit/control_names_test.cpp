@@ -4,7 +4,6 @@
 #include "announce/control_names.h"
 #include "names/custom_names.h"
 #include "speech/speech_output.h"
-#include "surface/surface_mirrors.h"
 #include "announcer_probe.h"
 #include "test_world.h"
 
@@ -36,10 +35,9 @@ TEST(ControlNameTest, BothEndsOfEveryRowAndTheGeneratedNames) {
 
 class CustomLabelTest : public StandInTest {
  protected:
-  SurfaceMirrors mirrors;
   CustomNameTable names;
   SpeechOutput speech;
-  Announcer announcer{mirrors, names, speech};
+  Announcer announcer{1, names, speech};
 };
 
 TEST_F(CustomLabelTest, ALabelOfItsOwnReplacesTheBuiltInName) {

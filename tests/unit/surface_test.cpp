@@ -46,10 +46,10 @@ class SurfaceTest : public ::testing::Test {
 // may speak.
 class AnnouncerTest : public StandInTest {
  protected:
-  SurfaceMirrors mirrors;
   CustomNameTable names;
   SpeechOutput speech;
-  Announcer announcer{mirrors, names, speech};
+  Announcer announcer{1, names, speech};
+  const SurfaceMirrors& mirrors = AnnouncerProbe::Mirrors(announcer);
 };
 
 TEST(LcdWriteOffsetTest, RecognisesOnlyLcdWritesWithAnOffsetByte) {
@@ -321,13 +321,13 @@ TEST_F(AnnouncerTest, OnlyChannelOneNoteOnAndControlChangeAreDecoded) {
   standin::Readers readers;
   readers.jaws = true;
   standin::SetReaders(readers);
-  announcer.AnnounceDawMessage(0x91, 0x00, 0x7F);  // channel 2
-  announcer.AnnounceDawMessage(0x80, 0x00, 0x00);  // Note Off
-  announcer.AnnounceDawMessage(0xB1, 0x40, 0x30);  // control change, channel 2
-  announcer.AnnounceDawMessage(0xB0, 0x4C, 0x05);  // not a display controller
-  announcer.AnnounceDawMessage(0xB0, 0x3F, 0x05);
-  announcer.AnnounceDawMessage(0x90, 0x80, 0x7F);  // no MIDI note
-  announcer.AnnounceDawMessage(0xE0, 0x00, 0x40);
+  announcer.AnnounceDawMessage(0, 0x91, 0x00, 0x7F);  // channel 2
+  announcer.AnnounceDawMessage(0, 0x80, 0x00, 0x00);  // Note Off
+  announcer.AnnounceDawMessage(0, 0xB1, 0x40, 0x30);  // control change, channel 2
+  announcer.AnnounceDawMessage(0, 0xB0, 0x4C, 0x05);  // not a display controller
+  announcer.AnnounceDawMessage(0, 0xB0, 0x3F, 0x05);
+  announcer.AnnounceDawMessage(0, 0x90, 0x80, 0x7F);  // no MIDI note
+  announcer.AnnounceDawMessage(0, 0xE0, 0x00, 0x40);
   EXPECT_TRUE(TakeTrace().empty());
   for (std::size_t i = 0; i < kLedCount; ++i) EXPECT_EQ(mirrors.Led(static_cast<std::uint8_t>(i)), 0);
   EXPECT_EQ(mirrors.TimecodeText(), std::string(13, ' '));
