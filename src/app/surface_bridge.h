@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "announce/announcer.h"
+#include "app/extender_settings.h"
 #include "app/port_settings.h"
 #include "midi/midi_ports.h"
 #include "midi/port_id.h"
 #include "names/custom_names.h"
 #include "speech/speech_output.h"
-#include "surface/surface_mirrors.h"
 
 // What a port posts to the main window when its device may have gone:
 // wParam is its PortId, lParam the generation of the open it is about.
@@ -97,8 +97,7 @@ class SurfaceBridge {
   // the reverse order, so the ports close first.
   SpeechOutput speech;
   CustomNameTable customNames;
-  SurfaceMirrors mirrors;
-  Announcer announcer{mirrors, customNames, speech};
+  Announcer announcer{kUnitCount, customNames, speech};
   MidiPorts ports{announcer, speech};
 
   PortSettings portSettings;

@@ -43,7 +43,7 @@ void MidiPorts::OnLongData(InputPort& port, UINT message, DWORD_PTR param1, Outp
   }
   // The surface has the message (or it is on its way) before the mirror
   // changes.
-  if (fromDaw && begins && ends) announcer.AnnounceLcdWrite(bytes, recorded);
+  if (fromDaw && begins && ends) announcer.AnnounceLcdWrite(0, bytes, recorded);
   port.Requeue(*header);
 }
 
@@ -131,14 +131,14 @@ void MidiPorts::SendShortTo(const std::atomic<OutputPort*>& port, const char* po
 // The surface gets the message before anything is stored or spoken.
 void MidiPorts::RouteFromDaw(const MidiShortMessage& received) {
   SendToSurface(received);
-  announcer.AnnounceDawMessage(received.status, received.data1, received.data2);
+  announcer.AnnounceDawMessage(0, received.status, received.data1, received.data2);
 }
 
 // The announcer judges once, the DAW gets what it was given, and only then
 // is anything spoken.
 void MidiPorts::RouteFromSurface(const MidiShortMessage& received) {
-  const SurfaceVerdict verdict = announcer.JudgeSurfaceMessage(received.status, received.data1, received.data2);
+  const SurfaceVerdict verdict = announcer.JudgeSurfaceMessage(0, received.status, received.data1, received.data2);
   if (verdict.ownMessage) SendToDaw(MidiShortMessage(verdict.ownStatus, verdict.ownData1, verdict.ownData2));
   if (verdict.forward) SendToDaw(received);
-  announcer.AnnounceSurfaceMessage(verdict, received.status, received.data1, received.data2);
+  announcer.AnnounceSurfaceMessage(0, verdict, received.status, received.data1, received.data2);
 }
