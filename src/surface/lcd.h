@@ -1,6 +1,6 @@
 // The surface's two-row LCD as the DAW writes it (the wire layout and the
-// geometry are in surface/mcu_protocol.h). One mirror serves every device
-// byte.
+// geometry are in surface/mcu_protocol.h). Each unit's mirror takes every
+// device byte: the unit is known by the port the write came in on.
 #pragma once
 
 #include <cstdint>
