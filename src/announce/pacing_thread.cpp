@@ -222,7 +222,7 @@ void Announcer::Paced(const PacedEvent& event) {
       usePacing.Use(event.strip, UsePacing::Control::Fader, event.at);
       // The master fader has no column for the DAW to answer in, and not
       // every DAW echoes it: the user's own move is its newest position.
-      if (event.strip == kMasterFaderNumber) {
+      if (event.strip == StripKey(0, kMasterFaderNumber)) {
         usePacing.Answered(event.strip, UsePacing::Answer::FaderPosition, event.at);
       }
       return;

@@ -42,7 +42,8 @@ class UsePacing {
     Value,         // the mirrored value only
   };
 
-  // strip 1 to 8, or 9 for the master fader.
+  // strip: the strip's key (announce/paced_events.h), which tells the
+  // units' strips and the master fader apart.
   void Use(int strip, Control control, DWORD now);
   // A fader's touch sensor; a touch is a use as well.
   void Touch(int strip, bool held, DWORD now);
