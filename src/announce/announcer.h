@@ -24,6 +24,7 @@
 
 #include "announce/mode_switch.h"
 #include "announce/speech_options.h"
+#include "announce/speech_subjects.h"
 #include "announce/paced_events.h"
 #include "announce/value_pacing.h"
 #include "surface/leds.h"
@@ -63,7 +64,7 @@ class Announcer {
   static constexpr DWORD kTimecodeLongestMs = 300;
 
   // Units beyond this many would share speech subjects; more are not kept.
-  static constexpr std::size_t kMostUnits = 16;
+  static constexpr std::size_t kMostUnits = kUnitsWithSubjects;
 
   // Makes the mirrors of count units (at least one, at most kMostUnits)
   // and starts the pacing thread. Until PlaceUnit says otherwise, unit u has
