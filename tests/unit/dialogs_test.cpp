@@ -183,6 +183,7 @@ TEST_F(SetupDialogTest, ASetupCommandQueuedBehindFileExitDoesNothing) {
   standin::PostToWindow(window, WM_COMMAND, IDM_FILE_EXIT, 0);
   standin::PostToWindow(window, WM_COMMAND, IDM_OPTIONS_DAW_SETUP, 0);
   standin::PostToWindow(window, WM_COMMAND, IDM_OPTIONS_BUTTON_SETUP, 0);
+  standin::PostToWindow(window, WM_COMMAND, IDM_OPTIONS_EXTENDER_SETUP, 0);
   ui.join();
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"close in \"In\"", "close out \"Out\""}));
@@ -276,6 +277,7 @@ TEST_F(SetupDialogTest, ADialogThatCannotBeCreatedShowsItsOwnBox) {
   Start();
   for (const Case& c : {Case{IDM_OPTIONS_DAW_SETUP, "DAW setup dialog failed!"},
                         Case{IDM_OPTIONS_BUTTON_SETUP, "Button setup dialog failed!"},
+                        Case{IDM_OPTIONS_EXTENDER_SETUP, "Extender setup dialog failed!"},
                         Case{IDM_HELP_ABOUT, "Help|About dialog failed!"}}) {
     Menu(c.command);
     EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"box \"Error!\" \"" + std::string(c.text) +
