@@ -164,12 +164,14 @@ struct MenuItem {
 };
 struct MenuPopup {
   const char* text;
-  struct MenuItem items[3];
+  struct MenuItem items[4];
   int count;
 };
 static const struct MenuPopup kMenu[] = {
     {"&File", {{"E&xit", 210}}, 1},
-    {"&Options", {{"&Buttons setup...", 212}, {"&DAW setup...", 211}, {"&Speech options...", 215}}, 3},
+    {"&Options",
+     {{"&Buttons setup...", 212}, {"&DAW setup...", 211}, {"E&xtender setup...", 216}, {"&Speech options...", 215}},
+     4},
     {"&Help", {{"&Help Topics......", 213}, {"&About......", 214}}, 2},
 };
 
@@ -472,6 +474,82 @@ static void CheckSetupDialog(HWND main, const struct SetupDialog* setup) {
   if (dialog != NULL) ConfirmSetup(dialog, setup);
 }
 
+/* --- The extender setup dialog ----------------------------------------------- */
+
+/* Its controls in tab order: each list right after its label, the place's
+   radio buttons in their group box, then OK and Cancel. */
+static const struct Control kExtenderControls[] = {
+    {601, "Static", "&Extender:"},
+    {602, "ListBox", ""},
+    {603, "Static", "MIDI &from the DAW:"},
+    {604, "ListBox", ""},
+    {605, "Static", "MIDI &to the DAW:"},
+    {606, "ListBox", ""},
+    {607, "Static", "MIDI from the e&xtender:"},
+    {608, "ListBox", ""},
+    {609, "Static", "MIDI to the exte&nder:"},
+    {610, "ListBox", ""},
+    {611, "Button", "Where the extender stands"},
+    {612, "Button", "&Left of the main unit"},
+    {613, "Button", "&Right of the main unit"},
+    {IDOK, "Button", "OK"},
+    {IDCANCEL, "Button", "Cancel"},
+};
+#define EXTENDER_CONTROLS (sizeof kExtenderControls / sizeof kExtenderControls[0])
+
+static void CheckExtenderControls(HWND dialog) {
+  HWND control = GetWindow(dialog, GW_CHILD);
+  size_t i;
+  for (i = 0; i < EXTENDER_CONTROLS; ++i) {
+    char className[64] = "";
+    char text[128] = "";
+    if (control == NULL) break;
+    GetClassNameA(control, className, sizeof className);
+    GetWindowTextA(control, text, sizeof text);
+    Check(GetDlgCtrlID(control) == kExtenderControls[i].id &&
+              lstrcmpiA(className, kExtenderControls[i].className) == 0 && strcmp(text, kExtenderControls[i].text) == 0,
+          "extender control %d is %d %s \"%s\" (%d %s \"%s\")", (int)i + 1, kExtenderControls[i].id,
+          kExtenderControls[i].className, kExtenderControls[i].text, GetDlgCtrlID(control), className, text);
+    control = GetWindow(control, GW_HWNDNEXT);
+  }
+  Check(i == EXTENDER_CONTROLS && control == NULL, "\"Extender setup\" has exactly %d controls",
+        (int)EXTENDER_CONTROLS);
+}
+
+/* Opened from the menu, read, driven by its mnemonics and closed with
+   Escape: nothing is chosen, so nothing is stored. */
+static void CheckExtenderSetup(HWND main) {
+  HWND dialog, extenders;
+  char text[64] = "";
+  Foreground(main);
+  AltTap('O');
+  Tap('X');
+  dialog = WaitForDialog(main, "Extender setup");
+  Check(dialog != NULL, "Alt+O, X opens \"Extender setup\"");
+  if (dialog == NULL) return;
+  CheckExtenderControls(dialog);
+  extenders = GetDlgItem(dialog, 602);
+  Check(SendMessageA(extenders, LB_GETCOUNT, 0, 0) == 3, "the extender list has three items");
+  ItemText(extenders, 0, text, sizeof text);
+  Check(strcmp(text, "Extender 1") == 0, "the first is \"Extender 1\" (\"%s\")", text);
+  Check(SendMessageA(extenders, LB_GETCURSEL, 0, 0) == 0, "Extender 1 is shown");
+  ItemText(GetDlgItem(dialog, 604), 0, text, sizeof text);
+  Check(strcmp(text, "None") == 0, "each list begins with None (\"%s\")", text);
+  Check(SendMessageA(GetDlgItem(dialog, 604), LB_GETCURSEL, 0, 0) == 0, "nothing stored shows None");
+  Check(IsDlgButtonChecked(dialog, 613) == BST_CHECKED, "an extender not placed stands right of the main unit");
+  Check(WaitForFocus(dialog, extenders), "the focus starts in the extender list");
+  Foreground(dialog);
+  AltTap('F');
+  Check(WaitForFocus(dialog, GetDlgItem(dialog, 604)), "Alt+F moves the focus to the list from the DAW");
+  AltTap('N');
+  Check(WaitForFocus(dialog, GetDlgItem(dialog, 610)), "Alt+N moves the focus to the list to the extender");
+  AltTap('E');
+  Check(WaitForFocus(dialog, extenders), "Alt+E moves the focus back to the extender list");
+  Screenshot(dialog, "extender-setup.png");
+  Tap(VK_ESCAPE);
+  Check(WaitFor(WindowGone, dialog, 5000), "Escape closes \"Extender setup\"");
+}
+
 /* --- The About box ------------------------------------------------------------ */
 
 /* The program's id of the About box's line that names the route speaking. */
@@ -619,6 +697,7 @@ int main(int argc, char** argv) {
   CheckOptionsMenu(main);
 
   for (i = 0; i < sizeof kSetupDialogs / sizeof kSetupDialogs[0]; ++i) CheckSetupDialog(main, &kSetupDialogs[i]);
+  CheckExtenderSetup(main);
   CheckAbout(main);
   CheckHelp(main);
 

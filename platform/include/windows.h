@@ -243,6 +243,7 @@ typedef WORD ATOM;
 
 // List boxes and buttons.
 #define LB_ADDSTRING 0x0180
+#define LB_RESETCONTENT 0x0184
 #define LB_SETCURSEL 0x0186
 #define LB_GETCURSEL 0x0188
 #define LB_GETTEXT 0x0189

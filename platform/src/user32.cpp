@@ -176,6 +176,10 @@ LRESULT ListBoxCommand(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
     case LB_ADDSTRING:  // not sorted: added at the end
       items.emplace_back(reinterpret_cast<LPCSTR>(lParam));
       return static_cast<LRESULT>(items.size() - 1);
+    case LB_RESETCONTENT:
+      items.clear();
+      list->selection = LB_ERR;
+      return 0;
     case LB_SETCURSEL:
       if (static_cast<int>(wParam) == -1) list->selection = LB_ERR;
       if (!valid) return LB_ERR;
@@ -213,6 +217,7 @@ void UserSelects(HWND list, std::size_t item) {
 LRESULT CALLBACK ListBoxProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case LB_ADDSTRING:
+    case LB_RESETCONTENT:
     case LB_SETCURSEL:
     case LB_GETCURSEL:
     case LB_GETTEXTLEN:

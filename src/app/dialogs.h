@@ -1,35 +1,77 @@
-// The About box and the two port setup dialogs, each run modally from the
-// main window's menu. Each is given the application object as the
-// parameter of DialogBoxParamA; the setup and speech options dialogs keep it
-// as the dialog's DWLP_USER value for the OK that follows.
+// The About box, the setup dialogs and what they share, each run modally
+// from the main window's menu. The About box and the speech options are
+// given the application object as the parameter of DialogBoxParamA; the
+// speech options keep it as the dialog's DWLP_USER value for the OK that
+// follows. The setup dialogs keep what they listed on the stack of the call
+// that runs them.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "app/port_settings.h"
+#include "midi/port_id.h"
 
 class SurfaceBridge;
 
 INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-// "DAW MIDI Setup": the path from the DAW to the surface.
-INT_PTR CALLBACK DawSetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// "MIDI Button Setup  ": the path from the surface to the DAW.
-INT_PTR CALLBACK ButtonSetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// "DAW MIDI Setup" (IDD_DAW_SETUP): the path from the DAW to the surface;
+// "MIDI Button Setup  " (IDD_BUTTON_SETUP): the path from the surface to the
+// DAW. The result of DialogBoxParamA: -1 when the dialog could not be made.
+INT_PTR RunPortSetup(HWND owner, int dialog, SurfaceBridge& bridge);
+// "Extender setup" (IDD_EXTENDER_SETUP), app/extender_setup.cpp.
+INT_PTR RunExtenderSetup(HWND owner, SurfaceBridge& bridge);
 
-// Fill one list with "None" and the system's MIDI input (output) devices,
-// then preselect the stored device (its number, and its name when one is
-// stored); see PreselectDevice in the source.
-void FillInputList(HWND dialog, int list, std::uint8_t stored, const std::string& storedName);
-void FillOutputList(HWND dialog, int list, std::uint8_t stored, const std::string& storedName);
+// What one device list of a setup dialog offers: "None" as item 0, the
+// devices as listed when it was filled (device k is item k + 1), and last,
+// when the stored device is not listed now, that device marked
+// " (not connected)", so that an OK keeps it rather than storing "None".
+struct DeviceListing {
+  std::vector<std::string> devices;
+  // The stored choice; absentDevice is its name when it is not listed.
+  std::uint8_t stored = NoDevice;
+  std::string storedName;
+  std::string absentDevice;
+
+  int AbsentItem() const { return absentDevice.empty() ? -1 : static_cast<int>(devices.size()) + 1; }
+  // The item that shows the stored choice; see the source.
+  int StoredItem() const;
+};
+
+// The devices of the port's kind (input or output) now, and the stored
+// choice among them.
+DeviceListing ListDevices(PortId port, std::uint8_t stored, const std::string& storedName);
+// Fills the list control afresh and selects one item.
+void ShowListing(HWND dialog, int list, const DeviceListing& listing, int selected);
+int SelectedItem(HWND dialog, int list);
+
+// OK for one port: the item chosen in its listing is opened (output
+// before input is the caller's order) and stored, with the device's name,
+// for the unit and role of the port; "None" stores NoDevice; the absent
+// device stays stored and the port waits for it. A device that fails shows
+// its box (owned by failureOwner) and keeps the earlier stored choice. The
+// bridge is told in every case.
+void ApplyDeviceChoice(SurfaceBridge& bridge, HWND failureOwner, const DeviceListing& listing, int item, PortId port);
 
 // Gives the keyboard focus to one control of the dialog.
 void FocusControl(HWND dialog, HWND control);
 
-// WM_INITDIALOG: keeps the application object the dialog was given.
+// WM_INITDIALOG: keeps the object the dialog was given as its DWLP_USER
+// value; every later message finds it there.
+template <class State>
+State& KeepState(HWND dialog, LPARAM parameter) {
+  SetWindowLongPtrA(dialog, DWLP_USER, parameter);
+  return *reinterpret_cast<State*>(parameter);
+}
+template <class State>
+State& KeptState(HWND dialog) {
+  return *reinterpret_cast<State*>(GetWindowLongPtrA(dialog, DWLP_USER));
+}
 SurfaceBridge& KeepBridge(HWND dialog, LPARAM parameter);
-// The application object the dialog keeps.
 SurfaceBridge& KeptBridge(HWND dialog);
 
 // WM_COMMAND of a dialog whose buttons are OK and Cancel: OK carries out

@@ -24,11 +24,21 @@ void ExitProgram(HWND window) {
 // Each dialog is given the application object. After File/Exit it is gone
 // while the window waits for its WM_CLOSE; a command still queued then has
 // nothing to show or set up.
-void RunDialog(HWND window, int dialog, DLGPROC procedure, const char* failure) {
+template <class Run>
+void RunDialog(HWND window, const char* failure, Run run) {
   if (theBridge == nullptr) return;
-  const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(dialog), window, procedure,
-                                         reinterpret_cast<LPARAM>(theBridge));
-  if (result == -1) MessageBoxA(window, failure, "Error!", MB_OK | MB_ICONINFORMATION);
+  if (run(*theBridge) == -1) MessageBoxA(window, failure, "Error!", MB_OK | MB_ICONINFORMATION);
+}
+
+void RunDialog(HWND window, int dialog, DLGPROC procedure, const char* failure) {
+  RunDialog(window, failure, [&](SurfaceBridge& bridge) {
+    return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(dialog), window, procedure,
+                           reinterpret_cast<LPARAM>(&bridge));
+  });
+}
+
+void ShowPortSetup(HWND window, int dialog, const char* failure) {
+  RunDialog(window, failure, [&](SurfaceBridge& bridge) { return ::RunPortSetup(window, dialog, bridge); });
 }
 
 // Looked up in the program's own folder, whatever the current directory is.
@@ -53,10 +63,14 @@ void OnCommand(HWND window, WORD command) {
       ExitProgram(window);
       return;
     case IDM_OPTIONS_DAW_SETUP:
-      RunDialog(window, IDD_DAW_SETUP, DawSetupProc, "DAW setup dialog failed!");
+      ShowPortSetup(window, IDD_DAW_SETUP, "DAW setup dialog failed!");
       return;
     case IDM_OPTIONS_BUTTON_SETUP:
-      RunDialog(window, IDD_BUTTON_SETUP, ButtonSetupProc, "Button setup dialog failed!");
+      ShowPortSetup(window, IDD_BUTTON_SETUP, "Button setup dialog failed!");
+      return;
+    case IDM_OPTIONS_EXTENDER_SETUP:
+      RunDialog(window, "Extender setup dialog failed!",
+                [&](SurfaceBridge& bridge) { return RunExtenderSetup(window, bridge); });
       return;
     case IDM_OPTIONS_SPEECH:
       RunDialog(window, IDD_SPEECH_OPTIONS, SpeechOptionsProc, "Speech options dialog failed!");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/dialogs.h"
+#include "app/extender_settings.h"
 #include "app/port_settings.h"
 #include "app/resources/resource.h"
 #include "app/surface_bridge.h"
@@ -15,145 +16,107 @@
 namespace {
 
 // One path through the program, as its setup dialog sees it: the input
-// list and the output list, the registry value each is stored under, the
-// ports they choose, and how to close the path.
+// list and the output list and the ports they choose.
 struct PortPath {
   int inputList;
   int outputList;
-  const char* inputSetting;
-  const char* outputSetting;
-  std::uint8_t (PortSettings::*storedInput)() const;
-  std::uint8_t (PortSettings::*storedOutput)() const;
   PortId inputPort;
   PortId outputPort;
-  void (MidiPorts::*closePath)();
+  std::uint8_t (PortSettings::*storedInput)() const;
+  std::uint8_t (PortSettings::*storedOutput)() const;
 };
 
 // "DAW MIDI Setup".
 constexpr PortPath kDawToSurface{
-    IDC_DAW_IN_LIST,
-    IDC_SURFACE_OUT_LIST,
-    kDawMidiIn,
-    kMackieMidiOut,
-    &PortSettings::DawIn,
+    IDC_DAW_IN_LIST, IDC_SURFACE_OUT_LIST, PortId::DawIn, PortId::SurfaceOut, &PortSettings::DawIn,
     &PortSettings::SurfaceOut,
-    PortId::DawIn,
-    PortId::SurfaceOut,
-    &MidiPorts::CloseDawToSurface,
 };
 
 // "MIDI Button Setup  ".
 constexpr PortPath kSurfaceToDaw{
-    IDC_SURFACE_IN_LIST,
-    IDC_DAW_OUT_LIST,
-    kMackieMidiIn,
-    kDawMidiOut,
-    &PortSettings::SurfaceIn,
+    IDC_SURFACE_IN_LIST, IDC_DAW_OUT_LIST, PortId::SurfaceIn, PortId::DawOut, &PortSettings::SurfaceIn,
     &PortSettings::DawOut,
-    PortId::SurfaceIn,
-    PortId::DawOut,
-    &MidiPorts::CloseSurfaceToDaw,
+};
+
+// What one open main setup dialog keeps, from its lists' filling to its OK.
+struct PortSetup {
+  const PortPath& path;
+  SurfaceBridge& bridge;
+  DeviceListing input;
+  DeviceListing output;
 };
 
 constexpr const char* kNoneItem = "None";
+constexpr const char* kAbsentSuffix = " (not connected)";
 constexpr const char* kOpenFailure = " failed to open.";
 // The failure message and its terminating zero fit in 2048 characters.
 constexpr std::size_t kFailureTextLimit = 2048;
 
-// Item 0 is "None"; item k + 1 is device k. A stored 247 preselects the
-// first device. The stored device is selected by its number, not by a name
-// search, so "USB MIDI" is never mistaken for "USB MIDI 2"; when a name is
-// stored and the number now belongs to another device, the device of that
-// name, and with none "None", since that other device is not the user's
-// choice. A device that no longer exists preselects "None".
-void PreselectDevice(HWND list, const std::vector<std::string>& names, std::uint8_t stored,
-                     const std::string& storedName) {
-  const int device = stored == NoDevice ? (names.empty() ? -1 : 0) : FindStoredDevice(names, stored, storedName);
-  SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(device + 1), 0);
+void AddItem(HWND list, const std::string& text) {
+  SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-void FillList(HWND dialog, int list, std::uint8_t stored, const std::string& storedName,
-              const std::vector<std::string>& names) {
-  HWND box = GetDlgItem(dialog, list);
-  SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kNoneItem));
-  for (const std::string& name : names) SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-  PreselectDevice(box, names, stored, storedName);
-}
-
-std::string ItemText(HWND list, int item) {
-  const LRESULT length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(item), 0);
-  if (length <= 0) return std::string();
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  const LRESULT copied = SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(item),
-                                      reinterpret_cast<LPARAM>(&text[0]));
-  text.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
-  return text;
-}
-
-void ShowOpenFailure(HWND list, int item) {
-  std::string text = ItemText(list, item) + kOpenFailure;
+void ShowOpenFailure(HWND owner, const std::string& device) {
+  std::string text = device + kOpenFailure;
   if (text.size() > kFailureTextLimit - 1) text.resize(kFailureTextLimit - 1);
-  MessageBoxA(list, text.c_str(), "Error!", MB_OK | MB_ICONINFORMATION);
+  MessageBoxA(owner, text.c_str(), "Error!", MB_OK | MB_ICONINFORMATION);
 }
 
-int SelectedItem(HWND dialog, int list) {
-  return static_cast<int>(SendMessageA(GetDlgItem(dialog, list), LB_GETCURSEL, 0, 0));
-}
-
-// Opens the device chosen in one list and stores the choice, its name
-// beside its number, when it opened; a device that fails keeps the earlier
-// stored choice. The lists were read when the dialog opened: a device that
-// came or went since has moved the others, so the chosen item is found by
-// its name.
-void OpenChosenDevice(SurfaceBridge& bridge, HWND dialog, int list, int item, PortId port, const char* setting) {
-  if (item <= 0) {
-    WritePortSetting(setting, NoDevice);
-    bridge.NoteChosenDevice(port, true, NoDevice, std::string());
+// The main unit's choices are stored under the ports' own names, an
+// extender's under its key.
+void StoreChoice(PortId port, std::uint8_t number, const std::string& device) {
+  const std::size_t unit = UnitOfPort(port);
+  if (unit != 0) {
+    WriteExtenderPort(unit, RoleOfPort(port), number, number == NoDevice ? std::string() : device);
     return;
   }
-  HWND box = GetDlgItem(dialog, list);
-  const std::string name = ItemText(box, item);
-  const bool input = port == PortId::DawIn || port == PortId::SurfaceIn;
-  const int device =
-      FindStoredDevice(input ? InputDeviceNames() : OutputDeviceNames(), static_cast<unsigned>(item - 1), name);
-  if (device >= 0 && bridge.Ports().OpenPort(port, static_cast<unsigned>(device), true)) {
-    WritePortChoice(setting, static_cast<std::uint32_t>(device), name);
-    bridge.NoteChosenDevice(port, true, static_cast<std::uint8_t>(device), name);
-    return;
+  const std::string setting = PortName(port);
+  if (number == NoDevice) {
+    WritePortSetting(setting.c_str(), NoDevice);
+  } else {
+    WritePortChoice(setting.c_str(), number, device);
   }
-  bridge.NoteChosenDevice(port, false, NoDevice, name);
-  ShowOpenFailure(box, item);
 }
 
-// The output opens before the input, so the input never forwards to an
-// output that is not open yet. A device change meanwhile (a box takes sent
-// messages) waits until the choice is applied.
-void ApplyChoice(const PortPath& path, HWND dialog) {
-  SurfaceBridge& bridge = KeptBridge(dialog);
+// The path's input goes before its output, so that no input forwards to an
+// output that is closing; both share one deadline. The output opens before
+// the input, so the input never forwards to an output that is not open yet.
+// A device change meanwhile (a box takes sent messages) waits until the
+// choice is applied.
+void ApplyChoice(HWND dialog) {
+  const PortSetup& setup = KeptState<PortSetup>(dialog);
+  SurfaceBridge& bridge = setup.bridge;
   bridge.DeferDeviceChanges();
-  (bridge.Ports().*path.closePath)();
-  const int output = SelectedItem(dialog, path.outputList);
-  const int input = SelectedItem(dialog, path.inputList);
-  OpenChosenDevice(bridge, dialog, path.outputList, output, path.outputPort, path.outputSetting);
-  OpenChosenDevice(bridge, dialog, path.inputList, input, path.inputPort, path.inputSetting);
+  const CloseDeadline deadline = CloseDeadline::FromNow();
+  bridge.Ports().ClosePort(setup.path.inputPort, deadline);
+  bridge.Ports().ClosePort(setup.path.outputPort, deadline);
+  const int output = SelectedItem(dialog, setup.path.outputList);
+  const int input = SelectedItem(dialog, setup.path.inputList);
+  ApplyDeviceChoice(bridge, GetDlgItem(dialog, setup.path.outputList), setup.output, output, setup.path.outputPort);
+  ApplyDeviceChoice(bridge, GetDlgItem(dialog, setup.path.inputList), setup.input, input, setup.path.inputPort);
   bridge.ResumeDeviceChanges();
   EndDialog(dialog, IDOK);
 }
 
-INT_PTR InitPortSetup(const PortPath& path, HWND dialog, SurfaceBridge& bridge) {
-  const PortSettings& stored = bridge.LoadPortSettings();
-  FillInputList(dialog, path.inputList, (stored.*path.storedInput)(), ReadPortDeviceName(path.inputSetting));
-  FillOutputList(dialog, path.outputList, (stored.*path.storedOutput)(), ReadPortDeviceName(path.outputSetting));
+INT_PTR InitPortSetup(HWND dialog, PortSetup& setup) {
+  const PortSettings& stored = setup.bridge.LoadPortSettings();
+  const PortPath& path = setup.path;
+  setup.input = ListDevices(path.inputPort, (stored.*path.storedInput)(),
+                            ReadPortDeviceName(PortName(path.inputPort).c_str()));
+  setup.output = ListDevices(path.outputPort, (stored.*path.storedOutput)(),
+                             ReadPortDeviceName(PortName(path.outputPort).c_str()));
+  ShowListing(dialog, path.inputList, setup.input, setup.input.StoredItem());
+  ShowListing(dialog, path.outputList, setup.output, setup.output.StoredItem());
   FocusControl(dialog, GetDlgItem(dialog, path.inputList));
   return TRUE;
 }
 
-INT_PTR PortSetupProc(const PortPath& path, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK PortSetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      return InitPortSetup(path, dialog, KeepBridge(dialog, lParam));
+      return InitPortSetup(dialog, KeepState<PortSetup>(dialog, lParam));
     case WM_COMMAND:
-      return OnOkOrCancel(dialog, LOWORD(wParam), [&] { ApplyChoice(path, dialog); });
+      return OnOkOrCancel(dialog, LOWORD(wParam), [&] { ApplyChoice(dialog); });
     default:
       return FALSE;
   }
@@ -161,12 +124,72 @@ INT_PTR PortSetupProc(const PortPath& path, HWND dialog, UINT message, WPARAM wP
 
 }  // namespace
 
-void FillInputList(HWND dialog, int list, std::uint8_t stored, const std::string& storedName) {
-  FillList(dialog, list, stored, storedName, InputDeviceNames());
+// A stored 247 preselects the first device. The stored device is selected
+// by its number, not by a name search, so "USB MIDI" is never mistaken for
+// "USB MIDI 2"; when a name is stored and the number now belongs to another
+// device, the device of that name. With none of that name listed the
+// stored device is away: its own item. A number without a name that no
+// device has any more preselects "None".
+int DeviceListing::StoredItem() const {
+  if (stored == NoDevice) return devices.empty() ? 0 : 1;
+  const int found = FindStoredDevice(devices, stored, storedName);
+  if (found >= 0) return found + 1;
+  return absentDevice.empty() ? 0 : AbsentItem();
 }
 
-void FillOutputList(HWND dialog, int list, std::uint8_t stored, const std::string& storedName) {
-  FillList(dialog, list, stored, storedName, OutputDeviceNames());
+DeviceListing ListDevices(PortId port, std::uint8_t stored, const std::string& storedName) {
+  DeviceListing listing;
+  listing.devices = IsInputPort(port) ? InputDeviceNames() : OutputDeviceNames();
+  listing.stored = stored;
+  listing.storedName = storedName;
+  if (stored != NoDevice && !storedName.empty() && FindStoredDevice(listing.devices, stored, storedName) < 0) {
+    listing.absentDevice = storedName;
+  }
+  return listing;
+}
+
+void ShowListing(HWND dialog, int list, const DeviceListing& listing, int selected) {
+  HWND box = GetDlgItem(dialog, list);
+  SendMessageA(box, LB_RESETCONTENT, 0, 0);
+  AddItem(box, kNoneItem);
+  for (const std::string& name : listing.devices) AddItem(box, name);
+  if (!listing.absentDevice.empty()) AddItem(box, listing.absentDevice + kAbsentSuffix);
+  SendMessageA(box, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+}
+
+int SelectedItem(HWND dialog, int list) {
+  return static_cast<int>(SendMessageA(GetDlgItem(dialog, list), LB_GETCURSEL, 0, 0));
+}
+
+// The listing was made when the dialog opened: a device that came or went
+// since has moved the others, so the chosen device is found by its name.
+// The absent device may have come back meanwhile; then it opens as any
+// other choice does.
+void ApplyDeviceChoice(SurfaceBridge& bridge, HWND failureOwner, const DeviceListing& listing, int item, PortId port) {
+  const bool absent = item > 0 && item == listing.AbsentItem();
+  if (item <= 0 || (!absent && static_cast<std::size_t>(item) > listing.devices.size())) {
+    StoreChoice(port, NoDevice, std::string());
+    bridge.NoteChosenDevice(port, true, NoDevice, std::string());
+    return;
+  }
+  const std::string& name = absent ? listing.absentDevice : listing.devices[static_cast<std::size_t>(item - 1)];
+  const unsigned number = absent ? listing.stored : static_cast<unsigned>(item - 1);
+  const int device = FindStoredDevice(IsInputPort(port) ? InputDeviceNames() : OutputDeviceNames(), number, name);
+  if (device >= 0 && bridge.Ports().OpenPort(port, static_cast<unsigned>(device), true)) {
+    StoreChoice(port, static_cast<std::uint8_t>(device), name);
+    bridge.NoteChosenDevice(port, true, static_cast<std::uint8_t>(device), name);
+    return;
+  }
+  // Told with the name the bridge keeps for the port, the port waits for
+  // its device; the stored choice is left as it was.
+  bridge.NoteChosenDevice(port, false, NoDevice, name);
+  if (!absent || device >= 0) ShowOpenFailure(failureOwner, name);
+}
+
+INT_PTR RunPortSetup(HWND owner, int dialog, SurfaceBridge& bridge) {
+  PortSetup setup{dialog == IDD_DAW_SETUP ? kDawToSurface : kSurfaceToDaw, bridge, {}, {}};
+  return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(dialog), owner, PortSetupProc,
+                         reinterpret_cast<LPARAM>(&setup));
 }
 
 void FocusControl(HWND dialog, HWND control) {
@@ -174,19 +197,6 @@ void FocusControl(HWND dialog, HWND control) {
   SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
 }
 
-SurfaceBridge& KeepBridge(HWND dialog, LPARAM parameter) {
-  SetWindowLongPtrA(dialog, DWLP_USER, parameter);
-  return *reinterpret_cast<SurfaceBridge*>(parameter);
-}
+SurfaceBridge& KeepBridge(HWND dialog, LPARAM parameter) { return KeepState<SurfaceBridge>(dialog, parameter); }
 
-SurfaceBridge& KeptBridge(HWND dialog) {
-  return *reinterpret_cast<SurfaceBridge*>(GetWindowLongPtrA(dialog, DWLP_USER));
-}
-
-INT_PTR CALLBACK DawSetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  return PortSetupProc(kDawToSurface, dialog, message, wParam, lParam);
-}
-
-INT_PTR CALLBACK ButtonSetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  return PortSetupProc(kSurfaceToDaw, dialog, message, wParam, lParam);
-}
+SurfaceBridge& KeptBridge(HWND dialog) { return KeptState<SurfaceBridge>(dialog); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <iterator>
 #include <string>
@@ -182,6 +183,7 @@ TEST_F(SetupDialogTest, ASetupCommandQueuedBehindFileExitDoesNothing) {
   standin::PostToWindow(window, WM_COMMAND, IDM_FILE_EXIT, 0);
   standin::PostToWindow(window, WM_COMMAND, IDM_OPTIONS_DAW_SETUP, 0);
   standin::PostToWindow(window, WM_COMMAND, IDM_OPTIONS_BUTTON_SETUP, 0);
+  standin::PostToWindow(window, WM_COMMAND, IDM_OPTIONS_EXTENDER_SETUP, 0);
   ui.join();
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"close in \"In\"", "close out \"Out\""}));
@@ -275,6 +277,7 @@ TEST_F(SetupDialogTest, ADialogThatCannotBeCreatedShowsItsOwnBox) {
   Start();
   for (const Case& c : {Case{IDM_OPTIONS_DAW_SETUP, "DAW setup dialog failed!"},
                         Case{IDM_OPTIONS_BUTTON_SETUP, "Button setup dialog failed!"},
+                        Case{IDM_OPTIONS_EXTENDER_SETUP, "Extender setup dialog failed!"},
                         Case{IDM_HELP_ABOUT, "Help|About dialog failed!"}}) {
     Menu(c.command);
     EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"box \"Error!\" \"" + std::string(c.text) +
@@ -315,6 +318,261 @@ TEST_F(SetupDialogTest, HelpOpensTheFileBesideTheProgramWhereverItIsInstalled) {
   Menu(IDM_HELP_TOPICS);
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{
                              "shell \"open\" \"TVXLite.chm\" \"D:\\\\Music Tools\\\\Tallyvox\\\\\""}));
+}
+
+// A screen reader user moves through the extender dialog with Tab and the
+// labels' mnemonics: template order is tab order and reads top to bottom;
+// each list has a label of its own right before it; every mnemonic is
+// unique; the two places are a radio group of their own, named by its
+// group box.
+TEST(DialogTemplateTest, TheExtenderSetupReadsTopToBottomWithALabelBeforeEachList) {
+  const standin::DialogTemplate form = DialogTemplateOf(IDD_EXTENDER_SETUP);
+  EXPECT_EQ(form.title, "Extender setup");
+  EXPECT_EQ(form.style, DialogTemplateOf(kDawSetup.resource).style);
+  constexpr DWORD kGroupBox = 0x00000007;         // BS_GROUPBOX
+  constexpr DWORD kAutoRadioButton = 0x00000009;  // BS_AUTORADIOBUTTON
+  constexpr DWORD kGroup = 0x00020000;            // WS_GROUP
+  struct Expected {
+    int id;
+    const char* className;
+    const char* text;
+  };
+  const Expected expected[] = {{IDC_EXTENDER_LABEL, "Static", "&Extender:"},
+                               {IDC_EXTENDER_LIST, "ListBox", ""},
+                               {IDC_XT_DAW_IN_LABEL, "Static", "MIDI &from the DAW:"},
+                               {IDC_XT_DAW_IN_LIST, "ListBox", ""},
+                               {IDC_XT_DAW_OUT_LABEL, "Static", "MIDI &to the DAW:"},
+                               {IDC_XT_DAW_OUT_LIST, "ListBox", ""},
+                               {IDC_XT_IN_LABEL, "Static", "MIDI from the e&xtender:"},
+                               {IDC_XT_IN_LIST, "ListBox", ""},
+                               {IDC_XT_OUT_LABEL, "Static", "MIDI to the exte&nder:"},
+                               {IDC_XT_OUT_LIST, "ListBox", ""},
+                               {IDC_XT_PLACE_GROUP, "Button", "Where the extender stands"},
+                               {IDC_XT_LEFT, "Button", "&Left of the main unit"},
+                               {IDC_XT_RIGHT, "Button", "&Right of the main unit"},
+                               {IDOK, "Button", "OK"},
+                               {IDCANCEL, "Button", "Cancel"}};
+  ASSERT_EQ(form.items.size(), std::size(expected));
+  std::string mnemonics;
+  for (std::size_t i = 0; i < form.items.size(); ++i) {
+    const standin::DialogItem& item = form.items[i];
+    SCOPED_TRACE(item.text);
+    EXPECT_EQ(item.id, expected[i].id) << i;
+    EXPECT_EQ(item.className, expected[i].className) << i;
+    EXPECT_EQ(item.text, expected[i].text) << i;
+    EXPECT_GE(item.x, 0);
+    EXPECT_GE(item.y, 0);
+    EXPECT_LE(item.x + item.cx, form.cx) << "control " << item.id << " leaves the dialog";
+    EXPECT_LE(item.y + item.cy, form.cy) << "control " << item.id << " leaves the dialog";
+    if (i > 0) {
+      EXPECT_GE(item.y, form.items[i - 1].y) << "tab order goes back up";
+    }
+    const std::size_t amp = item.text.find('&');
+    if (amp != std::string::npos && amp + 1 < item.text.size()) {
+      const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(item.text[amp + 1])));
+      EXPECT_EQ(mnemonics.find(key), std::string::npos) << "mnemonic " << key << " twice";
+      mnemonics += key;
+    }
+    if (item.className == "ListBox") {
+      const DWORD wanted = kBorder | kVScroll | kTabStop | kNotify;
+      EXPECT_EQ(item.style & wanted, wanted);
+      EXPECT_EQ(item.style & kSort, 0u) << "item k + 1 must stay device k";
+      EXPECT_EQ(form.items[i - 1].className, "Static") << "a list without its own label";
+      EXPECT_EQ(form.items[i - 1].style & kStaticType, 0u) << "left-aligned";
+    }
+  }
+  EXPECT_EQ(form.items[10].style & kButtonType, kGroupBox);
+  EXPECT_EQ(form.items[11].style & (kButtonType | kGroup | kTabStop), kAutoRadioButton | kGroup | kTabStop);
+  EXPECT_EQ(form.items[12].style & (kButtonType | kGroup), kAutoRadioButton);
+  EXPECT_EQ(form.items[13].style & (kButtonType | kGroup | kTabStop), kDefPushButton | kGroup | kTabStop)
+      << "OK ends the radio group";
+  EXPECT_EQ(form.items[14].style & (kButtonType | kTabStop), kTabStop);
+}
+
+void StoreName(const char* port, const std::string& name) {
+  std::vector<std::uint8_t> bytes(name.begin(), name.end());
+  bytes.push_back(0);
+  standin::SetSetting("Devices", port, REG_SZ, bytes);
+}
+
+// A device chosen earlier that is only away (unplugged, its loopback
+// program not started) stays in the list, marked, and selected, so that OK
+// does not replace it with "None". Without a stored name nothing can be
+// said of it: "None", as before names were kept.
+TEST_F(SetupDialogTest, ADeviceStoredByNameThatIsAwayStaysInTheListSelected) {
+  struct Case {
+    const char* what;
+    DWORD stored;
+    const char* name;
+    std::vector<std::string> items;
+    int selected;
+  };
+  const Case cases[] = {
+      {"listed at its number", 1, "MCU", {"None", "Keys", "MCU"}, 2},
+      {"listed at another number", 0, "MCU", {"None", "Keys", "MCU"}, 2},
+      {"away, its number past the list", 5, "XT", {"None", "Keys", "MCU", "XT (not connected)"}, 3},
+      {"away, its number another device's", 1, "XT", {"None", "Keys", "MCU", "XT (not connected)"}, 3},
+      {"away, no name stored", 5, "", {"None", "Keys", "MCU"}, 0},
+  };
+  for (const Case& c : cases) {
+    for (const SetupDialog& setup : {kDawSetup, kButtonSetup}) {
+      SCOPED_TRACE(std::string(c.what) + " in " + setup.title);
+      standin::Reset();
+      for (const char* name : {"Keys", "MCU"}) {
+        standin::AddMidiIn(name);
+        standin::AddMidiOut(name);
+      }
+      StoreAll(247, 247, 247, 247);
+      Start();
+      StoreAll(c.stored, c.stored, c.stored, c.stored);
+      if (*c.name != '\0') {
+        for (const char* port : {"DAW MIDI In", "DAW MIDI Out", "Mackie MIDI In", "Mackie MIDI Out"}) {
+          StoreName(port, c.name);
+        }
+      }
+      Menu(setup.command);
+      HWND dialog = standin::OpenDialog();
+      ASSERT_NE(dialog, nullptr);
+      for (int list : {setup.inputList, setup.outputList}) {
+        EXPECT_EQ(standin::ListItems(dialog, list), c.items) << list;
+        EXPECT_EQ(standin::ListSelection(dialog, list), c.selected) << list;
+      }
+      Press(IDCANCEL);
+      Stop();
+    }
+  }
+}
+
+// Picking "None" over the absent device is the user's choice, and stored.
+TEST_F(SetupDialogTest, NoneChosenOverADeviceThatIsAwayIsStored) {
+  standin::AddMidiIn("DAW in");
+  standin::AddMidiOut("DAW out");
+  StoreAll(0, 0, 3, 3);
+  StoreName("Mackie MIDI In", "MCU");
+  StoreName("Mackie MIDI Out", "MCU");
+  Start();
+  Menu(IDM_OPTIONS_DAW_SETUP);
+  EXPECT_EQ(standin::ListItems(standin::OpenDialog(), IDC_SURFACE_OUT_LIST),
+            (std::vector<std::string>{"None", "DAW out", "MCU (not connected)"}));
+  standin::SelectListItem(standin::OpenDialog(), IDC_SURFACE_OUT_LIST, 0);
+  Press(IDOK);
+  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"dialog \"DAW MIDI Setup\"", "close in \"DAW in\"",
+                                                   "registry \"Mackie MIDI Out\" 247", "open in \"DAW in\"",
+                                                   "registry \"DAW MIDI In\" 0",
+                                                   "setting Devices \"DAW MIDI In\" \"DAW in\"",
+                                                   "end-dialog \"DAW MIDI Setup\" 1"}));
+}
+
+using ExtenderSetupTest = RunningProgram;
+
+void StoreExtender(const char* key, const char* value, DWORD number) {
+  std::vector<std::uint8_t> bytes(4);
+  for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(number >> (8 * i));
+  standin::SetSetting(key, value, REG_DWORD, bytes);
+}
+
+void StoreExtenderName(const char* key, const char* value, const std::string& name) {
+  std::vector<std::uint8_t> bytes(name.begin(), name.end());
+  bytes.push_back(0);
+  standin::SetSetting(key, value, REG_SZ, bytes);
+}
+
+constexpr int kExtenderLists[] = {IDC_XT_DAW_IN_LIST, IDC_XT_DAW_OUT_LIST, IDC_XT_IN_LIST, IDC_XT_OUT_LIST};
+
+std::vector<int> Selections(HWND dialog) {
+  std::vector<int> selected;
+  for (int list : kExtenderLists) selected.push_back(standin::ListSelection(dialog, list));
+  return selected;
+}
+
+bool LeftChecked(HWND dialog) { return IsDlgButtonChecked(dialog, IDC_XT_LEFT) == BST_CHECKED; }
+bool RightChecked(HWND dialog) { return IsDlgButtonChecked(dialog, IDC_XT_RIGHT) == BST_CHECKED; }
+
+// The dialog opens on extender 1 with the focus on the extender list; a
+// port with nothing stored shows "None" (not the first device, as the main
+// dialogs do), and a stored device that is away is kept in its list.
+TEST_F(ExtenderSetupTest, EachExtenderShowsItsStoredChoicesAndPlace) {
+  for (const char* name : {"DAW in", "XT"}) standin::AddMidiIn(name);
+  for (const char* name : {"DAW out", "XT"}) standin::AddMidiOut(name);
+  StoreAll(247, 247, 247, 247);
+  StoreExtender("Extenders\\2", "DAW MIDI In", 0);
+  StoreExtender("Extenders\\2", "MIDI Out", 1);
+  StoreExtender("Extenders\\2", "MIDI In", 4);
+  StoreExtenderName("Extenders\\2", "MIDI In Device", "XT 2");
+  StoreExtender("Extenders\\2", "Place", 0);
+  Start();
+  Menu(IDM_OPTIONS_EXTENDER_SETUP);
+  HWND dialog = standin::OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(standin::WindowTitle(dialog), "Extender setup");
+  EXPECT_EQ(standin::ListItems(dialog, IDC_EXTENDER_LIST),
+            (std::vector<std::string>{"Extender 1", "Extender 2", "Extender 3"}));
+  EXPECT_EQ(standin::ListSelection(dialog, IDC_EXTENDER_LIST), 0);
+  EXPECT_EQ(standin::FocusedControlId(), IDC_EXTENDER_LIST);
+  EXPECT_EQ(standin::ListItems(dialog, IDC_XT_DAW_IN_LIST), (std::vector<std::string>{"None", "DAW in", "XT"}));
+  EXPECT_EQ(standin::ListItems(dialog, IDC_XT_OUT_LIST), (std::vector<std::string>{"None", "DAW out", "XT"}));
+  EXPECT_EQ(Selections(dialog), (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_TRUE(RightChecked(dialog));
+  EXPECT_FALSE(LeftChecked(dialog));
+
+  standin::SelectListItem(dialog, IDC_EXTENDER_LIST, 1);
+  standin::WaitUntilIdle();
+  EXPECT_EQ(standin::ListItems(dialog, IDC_XT_IN_LIST),
+            (std::vector<std::string>{"None", "DAW in", "XT", "XT 2 (not connected)"}));
+  EXPECT_EQ(Selections(dialog), (std::vector<int>{1, 0, 3, 2}));
+  EXPECT_TRUE(LeftChecked(dialog));
+  EXPECT_FALSE(RightChecked(dialog));
+  Press(IDCANCEL);
+  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"dialog \"Extender setup\"", "end-dialog \"Extender setup\" 2"}));
+}
+
+// Moving between extenders keeps what was chosen for each until OK or
+// Cancel; Cancel then stores nothing and opens nothing.
+TEST_F(ExtenderSetupTest, ChoicesOfEachExtenderAreKeptWhileAnotherIsShown) {
+  for (const char* name : {"DAW in", "XT"}) standin::AddMidiIn(name);
+  for (const char* name : {"DAW out", "XT"}) standin::AddMidiOut(name);
+  StoreAll(247, 247, 247, 247);
+  Start();
+  Menu(IDM_OPTIONS_EXTENDER_SETUP);
+  HWND dialog = standin::OpenDialog();
+  standin::SelectListItem(dialog, IDC_XT_DAW_IN_LIST, 1);
+  standin::SelectListItem(dialog, IDC_XT_OUT_LIST, 2);
+  Press(IDC_XT_LEFT);
+  EXPECT_TRUE(LeftChecked(dialog));
+  EXPECT_FALSE(RightChecked(dialog));
+  standin::SelectListItem(dialog, IDC_EXTENDER_LIST, 2);
+  standin::WaitUntilIdle();
+  EXPECT_EQ(Selections(dialog), (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_TRUE(RightChecked(dialog));
+  standin::SelectListItem(dialog, IDC_XT_DAW_OUT_LIST, 1);
+  standin::SelectListItem(dialog, IDC_EXTENDER_LIST, 0);
+  standin::WaitUntilIdle();
+  EXPECT_EQ(Selections(dialog), (std::vector<int>{1, 0, 0, 2}));
+  EXPECT_TRUE(LeftChecked(dialog));
+  standin::SelectListItem(dialog, IDC_EXTENDER_LIST, 2);
+  standin::WaitUntilIdle();
+  EXPECT_EQ(Selections(dialog), (std::vector<int>{0, 1, 0, 0}));
+  Press(IDCANCEL);
+  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"dialog \"Extender setup\"", "end-dialog \"Extender setup\" 2"}));
+}
+
+// OK touches only what changed: an extender whose place alone changed has
+// its place stored and its ports left alone; the others nothing at all.
+TEST_F(ExtenderSetupTest, OkStoresOnlyTheExtendersThatChanged) {
+  standin::AddMidiIn("XT");
+  standin::AddMidiOut("XT");
+  StoreAll(247, 247, 247, 247);
+  StoreExtender("Extenders\\3", "Place", 0);
+  Start();
+  Menu(IDM_OPTIONS_EXTENDER_SETUP);
+  HWND dialog = standin::OpenDialog();
+  standin::SelectListItem(dialog, IDC_EXTENDER_LIST, 1);
+  Press(IDC_XT_LEFT);
+  standin::SelectListItem(dialog, IDC_EXTENDER_LIST, 2);
+  Press(IDC_XT_LEFT);
+  Press(IDOK);
+  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"dialog \"Extender setup\"", "setting Extenders\\2 \"Place\" 0",
+                                                   "end-dialog \"Extender setup\" 1"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #define IDD_BUTTON_SETUP 300
 #define IDD_DAW_SETUP 400
 #define IDD_SPEECH_OPTIONS 500
+#define IDD_EXTENDER_SETUP 600
 
 #define IDM_FILE_EXIT 210
 #define IDM_OPTIONS_DAW_SETUP 211
@@ -16,6 +17,7 @@
 #define IDM_HELP_TOPICS 213
 #define IDM_HELP_ABOUT 214
 #define IDM_OPTIONS_SPEECH 215
+#define IDM_OPTIONS_EXTENDER_SETUP 216
 
 // The About box's line that names the route speaking.
 #define IDC_ABOUT_SPEECH 201
@@ -28,3 +30,18 @@
 #define IDC_DAW_OUT_LIST 117
 #define IDC_SPEAK_CHANGES 301
 #define IDC_SPEAK_VALUES 302
+
+// The extender setup dialog: the extender chosen, its four lists, its place.
+#define IDC_EXTENDER_LABEL 601
+#define IDC_EXTENDER_LIST 602
+#define IDC_XT_DAW_IN_LABEL 603
+#define IDC_XT_DAW_IN_LIST 604
+#define IDC_XT_DAW_OUT_LABEL 605
+#define IDC_XT_DAW_OUT_LIST 606
+#define IDC_XT_IN_LABEL 607
+#define IDC_XT_IN_LIST 608
+#define IDC_XT_OUT_LABEL 609
+#define IDC_XT_OUT_LIST 610
+#define IDC_XT_PLACE_GROUP 611
+#define IDC_XT_LEFT 612
+#define IDC_XT_RIGHT 613
