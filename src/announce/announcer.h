@@ -13,8 +13,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <memory>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "announce/mode_switch.h"
 #include "announce/speech_options.h"
@@ -58,6 +61,9 @@ class Announcer {
 
   // Starts the pacing thread.
   Announcer(SurfaceMirrors& shown, const CustomNameTable& customNames, SpeechOutput& speechOutput);
+  // The same with mirrors of its own, for unitCount units. For now every
+  // unit shares the one mirror and speaks as the main unit.
+  Announcer(std::size_t unitCount, const CustomNameTable& customNames, SpeechOutput& speechOutput);
   // Ends it, after the MIDI ports are closed.
   ~Announcer();
   Announcer(const Announcer&) = delete;
@@ -69,6 +75,33 @@ class Announcer {
   // An LCD write from the DAW, already forwarded: stored, and with "Speak
   // values the DAW shows" the new text of a strip in use is spoken.
   void AnnounceLcdWrite(const std::uint8_t* message, std::uint32_t length);
+  // The unit's forms of the calls above and below; for now the unit is
+  // not told apart.
+  void AnnounceDawMessage(std::size_t unit, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+    (void)unit;
+    AnnounceDawMessage(status, data1, data2);
+  }
+  void AnnounceLcdWrite(std::size_t unit, const std::uint8_t* message, std::uint32_t length) {
+    (void)unit;
+    AnnounceLcdWrite(message, length);
+  }
+  SurfaceVerdict JudgeSurfaceMessage(std::size_t unit, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+    (void)unit;
+    return JudgeSurfaceMessage(status, data1, data2);
+  }
+  void AnnounceSurfaceMessage(std::size_t unit, const SurfaceVerdict& verdict, std::uint8_t status,
+                              std::uint8_t data1, std::uint8_t data2) {
+    (void)unit;
+    AnnounceSurfaceMessage(verdict, status, data1, data2);
+  }
+  // How many strips are left of the unit; not yet spoken.
+  void PlaceUnit(std::size_t unit, std::uint8_t stripsBefore) {
+    (void)unit;
+    (void)stripsBefore;
+  }
+  // Complete messages that give the unit's surface back what the DAW last
+  // showed on it: for now the LEDs that are not off.
+  void AppendRestoreMessages(std::size_t unit, std::vector<std::uint8_t>& out) const;
   // The speech options in force from now on.
   void ApplySpeechOptions(const SpeechOptions& options);
 
@@ -147,6 +180,7 @@ class Announcer {
   std::string StripName(int strip) const;
   void SayBankSummary();
 
+  std::unique_ptr<SurfaceMirrors> ownMirrors;
   SurfaceMirrors& mirrors;
   const CustomNameTable& names;
   SpeechOutput& speech;

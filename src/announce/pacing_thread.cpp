@@ -45,6 +45,21 @@ Announcer::Announcer(SurfaceMirrors& shown, const CustomNameTable& customNames, 
   pacingThread = CreateThread(nullptr, 0, PacingThread, this, 0, nullptr);
 }
 
+Announcer::Announcer(std::size_t unitCount, const CustomNameTable& customNames, SpeechOutput& speechOutput)
+    : ownMirrors(new SurfaceMirrors()), mirrors(*ownMirrors), names(customNames), speech(speechOutput) {
+  (void)unitCount;
+  pacingThread = CreateThread(nullptr, 0, PacingThread, this, 0, nullptr);
+}
+
+void Announcer::AppendRestoreMessages(std::size_t unit, std::vector<std::uint8_t>& out) const {
+  (void)unit;
+  for (std::uint8_t note = 0; note < 0x80; ++note) {
+    const LedState state = mirrors.Led(note);
+    if (state == kLedOff) continue;
+    out.insert(out.end(), {0x90, note, state});
+  }
+}
+
 Announcer::~Announcer() {
   pacingStops.store(true, std::memory_order_seq_cst);
   pacingWake.WakeAlways();
