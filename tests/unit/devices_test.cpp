@@ -176,7 +176,7 @@ TEST_F(DeviceWatchTest, ANoteAboutAnEarlierOpenOfItsPortIsIgnored) {
   const std::uint32_t current = theBridge->Ports().Generation(PortId::SurfaceOut);
   const auto port = static_cast<WPARAM>(PortId::SurfaceOut);
   Post(kPortGoneNote, port, static_cast<LPARAM>(current - 1));
-  Post(kPortGoneNote, kPortCount, static_cast<LPARAM>(current));
+  Post(kPortGoneNote, kUnitCount * kPortsPerUnit, static_cast<LPARAM>(current));
   EXPECT_TRUE(TakeTrace().empty());
   Post(kPortGoneNote, port, static_cast<LPARAM>(current));
   EXPECT_EQ(TakeTrace(), kSurfaceOutReopened);
