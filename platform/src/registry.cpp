@@ -44,14 +44,14 @@ std::string Folded(const std::string& text) {
   return folded;
 }
 
-// The word after the settings root when path is one of the program's
-// other keys; empty otherwise.
+// What follows the settings root when path is one of the program's other
+// keys, a word or words joined by backslashes (Extenders\1), as the
+// scenario's `setting` names it; empty otherwise.
 std::string SettingsKeyOf(const std::string& path) {
   const std::string root = Folded(kSettingsRoot);
   const std::string folded = Folded(path);
   if (folded.compare(0, root.size(), root) != 0 || folded == Folded(kProgramKey)) return std::string();
-  const std::string word = path.substr(root.size());
-  return word.find('\\') == std::string::npos ? word : std::string();
+  return path.substr(root.size());
 }
 
 // The trace line of a value written: `registry` under the program's key,

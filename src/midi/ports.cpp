@@ -49,6 +49,12 @@ void WriteMessages(OutputPort& output, const std::vector<std::uint8_t>& bytes) {
   }
 }
 
+// The main unit's and the extenders' callbacks for each side.
+MidiInputCallback CallbackOf(InputSide side, std::size_t unit) {
+  if (side == InputSide::Daw) return unit == 0 ? DawInputCallback : ExtenderDawInputCallback;
+  return unit == 0 ? SurfaceInputCallback : ExtenderSurfaceInputCallback;
+}
+
 }  // namespace
 
 MidiPorts::MidiPorts(Announcer& announcing, const SpeechOutput& reports, std::size_t count)
@@ -93,7 +99,7 @@ bool MidiPorts::OpenPort(PortId port, unsigned device, bool speakFailure,
                       static_cast<LPARAM>(record.generation)};
   MMRESULT error = MMSYSERR_NOERROR;
   if (role.input) {
-    const MidiInputCallback callback = role.side == InputSide::Daw ? DawInputCallback : SurfaceInputCallback;
+    const MidiInputCallback callback = CallbackOf(role.side, UnitOfPort(port));
     bool started = false;
     InputPort* opened = InputPort::Open(device, callback, &unit, note, &started, &error);
     // A port that opened but failed later stays open until its path closes.
@@ -203,6 +209,18 @@ void CALLBACK DawInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance,
 
 void CALLBACK SurfaceInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance,
                                    DWORD_PTR param1, DWORD_PTR param2) {
+  (void)handle;
+  HandleInputEvent(&MidiPorts::OnSurfaceInput, message, instance, param1, param2);
+}
+
+void CALLBACK ExtenderDawInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance, DWORD_PTR param1,
+                                       DWORD_PTR param2) {
+  (void)handle;
+  HandleInputEvent(&MidiPorts::OnDawInput, message, instance, param1, param2);
+}
+
+void CALLBACK ExtenderSurfaceInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance,
+                                           DWORD_PTR param1, DWORD_PTR param2) {
   (void)handle;
   HandleInputEvent(&MidiPorts::OnSurfaceInput, message, instance, param1, param2);
 }

@@ -121,9 +121,11 @@ DWORD WINAPI ServeClient(LPVOID parameter) {
         if (callback == 0) {
           inputCallbacks.erase(device);
         } else {
-          // A port has one device: one it could not close (unplugged) is
-          // no longer its own.
-          for (auto entry = inputCallbacks.begin(); entry != inputCallbacks.end();) {
+          // A port of the main unit has one device: one it could not close
+          // (unplugged) is no longer its own. The extenders' inputs share
+          // their callbacks, so theirs are told apart by device only.
+          const bool mainUnit = callback == dawCallback || callback == surfaceCallback;
+          for (auto entry = inputCallbacks.begin(); mainUnit && entry != inputCallbacks.end();) {
             entry = entry->second == callback ? inputCallbacks.erase(entry) : std::next(entry);
           }
           inputCallbacks[device] = callback;
