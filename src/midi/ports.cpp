@@ -34,10 +34,10 @@ void WriteMessages(OutputPort& output, const std::vector<std::uint8_t>& bytes) {
       std::size_t end = at + 1;
       while (end < bytes.size() && bytes[end] != kSysExEnd) ++end;
       end = end < bytes.size() ? end + 1 : end;
+      const bool ended = bytes[end - 1] == kSysExEnd;
       for (std::size_t piece = at; piece < end; piece += kSysExPieceSize) {
         const std::size_t length = end - piece < kSysExPieceSize ? end - piece : kSysExPieceSize;
-        output.AddPiece(&bytes[piece], static_cast<std::uint32_t>(length), piece == at, piece + length == end &&
-                                                                                         bytes[end - 1] == kSysExEnd);
+        output.AddPiece(&bytes[piece], static_cast<std::uint32_t>(length), piece == at, ended && piece + length == end);
       }
       at = end;
       continue;
