@@ -143,9 +143,12 @@ void BM_ForwardLcdWrite(benchmark::State& state) {
     world.Deliver(MIM_LONGDATA, reinterpret_cast<DWORD_PTR>(header));
     // The output's sender thread takes the messages from here; now and then
     // the loop lets it catch up, so the output's memory never fills.
+    // What the stand-in does meanwhile is neither timed nor counted.
     if (++written % 256 == 0) {
       state.PauseTiming();
+      counting = false;
       standin::WaitUntilThreadsIdle();
+      counting = true;
       state.ResumeTiming();
     }
   }
