@@ -181,12 +181,12 @@ void SurfaceBridge::Disconnect(PortId port) {
 // the DAW sends from now on. A DAW port coming back gets nothing of it.
 void SurfaceBridge::Reconnect(PortId port, int device) {
   PortWatch& watched = WatchOf(port);
-  std::vector<std::uint8_t> restore;
-  const bool toSurface = RoleOfPort(port) == PortId::SurfaceOut;
-  if (toSurface) announcer.AppendRestoreMessages(UnitOfPort(port), restore);
+  const auto number = static_cast<unsigned>(device);
+  const bool opened = RoleOfPort(port) == PortId::SurfaceOut ? ports.OpenPortRestoring(port, number)
+                                                             : ports.OpenPort(port, number, false);
   // A failure here is the device still waking up, or held by another
   // program: it is tried again, not spoken.
-  if (!ports.OpenPort(port, static_cast<unsigned>(device), false, toSurface ? &restore : nullptr)) {
+  if (!opened) {
     ++watched.failedOpens;
     ports.ClosePort(port, CloseDeadline::Passed());
     return;

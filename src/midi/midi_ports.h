@@ -70,6 +70,12 @@ class MidiPorts {
   // to it, so nothing overtakes them.
   bool OpenPort(PortId port, unsigned device, bool speakFailure,
                 const std::vector<std::uint8_t>* firstMessages = nullptr);
+  // A surface output that comes back, opened with what the DAW last showed
+  // on its unit written first. That is read once the device has opened, the
+  // moment before the port is published, so that the least of what the
+  // DAW sends meanwhile (to a port not yet there) is missing from it.
+  // Fails silently.
+  bool OpenPortRestoring(PortId port, unsigned device);
   // Closes one port; ports closed together share the deadline. An output
   // taken away from under its path's running input is closed once no event
   // of that input still uses it.
@@ -109,6 +115,9 @@ class MidiPorts {
 
  private:
   struct InputPath;
+
+  bool Open(PortId port, unsigned device, bool speakFailure, const std::vector<std::uint8_t>* firstMessages,
+            bool restore);
 
   // Every event of either input.
   void OnInput(InputPort& port, UINT message, DWORD_PTR param1, const InputPath& path);

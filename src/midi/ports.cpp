@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include "announce/announcer.h"
 #include "speech/speech_output.h"
 
 namespace {
@@ -88,6 +89,15 @@ OutputPort* MidiPorts::Output(PortId port) const {
 
 bool MidiPorts::OpenPort(PortId port, unsigned device, bool speakFailure,
                          const std::vector<std::uint8_t>* firstMessages) {
+  return Open(port, device, speakFailure, firstMessages, false);
+}
+
+bool MidiPorts::OpenPortRestoring(PortId port, unsigned device) {
+  return !RoleData(port).input && Open(port, device, false, nullptr, true);
+}
+
+bool MidiPorts::Open(PortId port, unsigned device, bool speakFailure,
+                     const std::vector<std::uint8_t>* firstMessages, bool restore) {
   if (!HasPort(port)) return false;
   const PortRole& role = RoleData(port);
   MidiUnit& unit = UnitOf(port);
@@ -110,6 +120,11 @@ bool MidiPorts::OpenPort(PortId port, unsigned device, bool speakFailure,
   // Still the user-interface thread's alone: what it writes now is ahead of
   // everything the path's input sends once the port is published.
   if (opened != nullptr && firstMessages != nullptr) WriteMessages(*opened, *firstMessages);
+  if (opened != nullptr && restore) {
+    std::vector<std::uint8_t> shown;
+    announcer.AppendRestoreMessages(unit.unit, shown);
+    WriteMessages(*opened, shown);
+  }
   unit.outputs[slot].store(opened, std::memory_order_release);
   if (opened != nullptr) return true;
   if (speakFailure && role.speaksFailure) {
