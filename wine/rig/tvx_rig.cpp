@@ -876,6 +876,21 @@ int main(int argc, char** argv) {
       return 77;
     }
   }
+  // The driver (driver/winetvx.c, MAX_DEVICES) knows this many devices of
+  // each kind; one declared past them would be missing from Windows' lists
+  // without a word, and the trace would differ from the host's for no
+  // fault of the program's.
+  constexpr int kDriverDevices = 16;
+  int inputs = 0;
+  int outputs = 0;
+  for (const Command& command : parsed.commands) {
+    inputs += command.name == "midi-in";
+    outputs += command.name == "midi-out";
+  }
+  if (inputs > kDriverDevices || outputs > kDriverDevices) {
+    std::fprintf(stderr, "error: the Wine MIDI driver knows at most %d devices of each kind\n", kDriverDevices);
+    return 2;
+  }
 
   InitializeCriticalSection(&traceLock);
   MakeSharedState();
