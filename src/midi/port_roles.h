@@ -36,14 +36,17 @@ struct PortRole {
   // Each path's input closes before its output, so that no callback sends
   // to an output that is closing; the surface's path first.
   std::uint8_t closeStep;
+  // What an input calls an event code the system should not send, when it
+  // speaks of one.
+  const char* unknownEvent;
 };
 
 // In the order of PortId.
 constexpr PortRole kPortRoles[kPortsPerUnit] = {
-    {PortId::DawOut, kDawMidiOut, false, PortId::SurfaceIn, InputSide::None, true, 0, 1},
-    {PortId::DawIn, kDawMidiIn, true, PortId::SurfaceOut, InputSide::Daw, false, 1, 2},
-    {PortId::SurfaceOut, kMackieMidiOut, false, PortId::DawIn, InputSide::None, false, 2, 3},
-    {PortId::SurfaceIn, kMackieMidiIn, true, PortId::DawOut, InputSide::Surface, false, 3, 0},
+    {PortId::DawOut, kDawMidiOut, false, PortId::SurfaceIn, InputSide::None, true, 0, 1, nullptr},
+    {PortId::DawIn, kDawMidiIn, true, PortId::SurfaceOut, InputSide::Daw, false, 1, 2, "DAW message"},
+    {PortId::SurfaceOut, kMackieMidiOut, false, PortId::DawIn, InputSide::None, false, 2, 3, nullptr},
+    {PortId::SurfaceIn, kMackieMidiIn, true, PortId::DawOut, InputSide::Surface, false, 3, 0, "MIDI event"},
 };
 
 // The role of any unit's port.
@@ -66,3 +69,16 @@ constexpr std::array<PortId, kPortsPerUnit> kCloseOrder = port_roles_detail::InS
 
 static_assert(kOpenOrder[0] == PortId::DawOut && kOpenOrder[3] == PortId::SurfaceIn, "open order");
 static_assert(kCloseOrder[0] == PortId::SurfaceIn && kCloseOrder[3] == PortId::SurfaceOut, "close order");
+
+namespace port_roles_detail {
+// Each path's two ends name each other, and join an input to an output.
+constexpr bool PathsAgree() {
+  for (const PortRole& role : kPortRoles) {
+    const PortRole& partner = kPortRoles[PortIndex(role.partner)];
+    if (partner.partner != role.role || partner.input == role.input) return false;
+    if (role.input != (role.side != InputSide::None)) return false;
+  }
+  return true;
+}
+}  // namespace port_roles_detail
+static_assert(port_roles_detail::PathsAgree(), "every path joins one input to one output");

@@ -22,13 +22,13 @@ std::uint32_t Recorded(const MIDIHDR& header) {
 
 }  // namespace
 
-// What differs between the two inputs; everything else takes one path.
+// What differs between the two inputs' handling; what they are is the
+// input role's (midi/port_roles.h), and everything else takes one path.
 struct MidiPorts::InputPath {
-  // The role of the path's output.
-  PortId output;
+  PortId input;
   void (MidiPorts::*onShortMessage)(const MidiUnit&, const MidiShortMessage&);
-  const char* unknownEvent;
-  bool fromDaw;
+  PortId Output() const { return RoleData(input).partner; }
+  bool FromDaw() const { return RoleData(input).side == InputSide::Daw; }
 };
 
 void MidiPorts::ReportDrop(const MidiUnit& unit, PortId role, const char* what) const {
@@ -51,13 +51,13 @@ void MidiPorts::OnLongData(InputPort& port, UINT message, DWORD_PTR param1, cons
   // message, even after a transmission that never ended.
   const bool begins = bytes[0] == kSysExStart;
   const bool ends = bytes[recorded - 1] == kSysExEnd;
-  OutputPort* output = unit.outputs[PortIndex(path.output)].load(std::memory_order_acquire);
+  OutputPort* output = unit.outputs[PortIndex(path.Output())].load(std::memory_order_acquire);
   if (output != nullptr && !output->AddPiece(bytes, recorded, begins, ends) && output->TakeDropReport()) {
-    ReportDrop(unit, path.output, kDropReport);
+    ReportDrop(unit, path.Output(), kDropReport);
   }
   // The surface has the message (or it is on its way) before the mirror
   // changes.
-  if (path.fromDaw && begins && ends) announcer.AnnounceLcdWrite(unit.unit, bytes, recorded);
+  if (path.FromDaw() && begins && ends) announcer.AnnounceLcdWrite(unit.unit, bytes, recorded);
   port.Requeue(*header);
 }
 
@@ -102,21 +102,20 @@ void MidiPorts::OnInput(InputPort& port, UINT message, DWORD_PTR param1, const I
     case InputEvent::Ignored:
       return;
     case InputEvent::Unknown:
-      speech.Say(std::string(" unknown ") + path.unknownEvent, false);
+      speech.Say(std::string(" unknown ") + RoleData(path.input).unknownEvent, false);
       return;
   }
 }
 
 void MidiPorts::OnDawInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
   (void)param2;
-  static constexpr InputPath kDaw{RoleData(PortId::DawIn).partner, &MidiPorts::RouteFromDaw, "DAW message", true};
+  static constexpr InputPath kDaw{PortId::DawIn, &MidiPorts::RouteFromDaw};
   OnInput(port, message, param1, kDaw);
 }
 
 void MidiPorts::OnSurfaceInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
   (void)param2;
-  static constexpr InputPath kSurface{RoleData(PortId::SurfaceIn).partner, &MidiPorts::RouteFromSurface,
-                                      "MIDI event", false};
+  static constexpr InputPath kSurface{PortId::SurfaceIn, &MidiPorts::RouteFromSurface};
   OnInput(port, message, param1, kSurface);
 }
 
