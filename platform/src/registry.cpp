@@ -45,7 +45,8 @@ std::string Folded(const std::string& text) {
 }
 
 // What follows the settings root when path is one of the program's other
-// keys ("Devices", "Extenders\\1"); empty otherwise.
+// keys, a word or words joined by backslashes (Extenders\1), as the
+// scenario's `setting` names it; empty otherwise.
 std::string SettingsKeyOf(const std::string& path) {
   const std::string root = Folded(kSettingsRoot);
   const std::string folded = Folded(path);

@@ -13,12 +13,16 @@
 #include <mmsystem.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/extender_settings.h"
 #include "app/port_settings.h"
 #include "app/surface_bridge.h"
 #include "midi/devices.h"
+#include "midi/port_roles.h"
 
 namespace {
 
@@ -28,31 +32,14 @@ namespace {
 constexpr int kOpenTries = 5;
 constexpr UINT kOpenRetryMs = 1000;
 
-// What differs between the ports here: the registry value name, which is
-// also what is spoken, and where the stored number is.
-struct PortSetting {
-  const char* name;
-  std::uint8_t (PortSettings::*stored)() const;
-  bool input;
-};
-
-// In the order of PortId.
-constexpr PortSetting kSettings[kPortCount] = {
-    {kDawMidiOut, &PortSettings::DawOut, false},
-    {kDawMidiIn, &PortSettings::DawIn, true},
-    {kMackieMidiOut, &PortSettings::SurfaceOut, false},
-    {kMackieMidiIn, &PortSettings::SurfaceIn, true},
-};
-
-// Each path's input before its output, as closing a path goes.
-constexpr PortId kCloseOrder[kPortCount] = {PortId::SurfaceIn, PortId::DawOut, PortId::DawIn, PortId::SurfaceOut};
-// The DAW's two ports, then the surface's: "DAW MIDI Out", "DAW MIDI In",
-// "Mackie MIDI Out", "Mackie MIDI In". So the DAW's input opens before the
-// surface's output it forwards to; what arrives in between is not sent on,
-// as when that output is not chosen at all.
-constexpr PortId kOpenOrder[kPortCount] = {PortId::DawOut, PortId::DawIn, PortId::SurfaceOut, PortId::SurfaceIn};
-
-const PortSetting& SettingOf(PortId port) { return kSettings[static_cast<std::size_t>(port)]; }
+// Every port of every unit: the main unit's four, then each extender's, in
+// the order given for a unit's roles.
+template <typename Visit>
+void ForEachPort(const std::array<PortId, kPortsPerUnit>& order, Visit visit) {
+  for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
+    for (PortId role : order) visit(UnitPort(unit, role));
+  }
+}
 
 bool Listed(const std::vector<std::string>& names, const std::string& name) {
   return !name.empty() && std::find(names.begin(), names.end(), name) != names.end();
@@ -62,7 +49,7 @@ bool Listed(const std::vector<std::string>& names, const std::string& name) {
 struct DeviceLists {
   std::vector<std::string> inputs = InputDeviceNames();
   std::vector<std::string> outputs = OutputDeviceNames();
-  const std::vector<std::string>& Of(PortId port) const { return SettingOf(port).input ? inputs : outputs; }
+  const std::vector<std::string>& Of(PortId port) const { return RoleData(port).input ? inputs : outputs; }
 };
 
 }  // namespace
@@ -73,7 +60,7 @@ void SurfaceBridge::WatchDevicesFrom(HWND window) {
 }
 
 void SurfaceBridge::OpenStoredPorts() {
-  for (PortId port : kOpenOrder) OpenStoredPort(port);
+  ForEachPort(kOpenOrder, [this](PortId port) { OpenStoredPort(port); });
 }
 
 // Opens the port on its stored device. When a name is stored beside the
@@ -81,12 +68,17 @@ void SurfaceBridge::OpenStoredPorts() {
 // device of that name (and stores its new number) or, with none there,
 // stays closed and waits for it, without a word.
 void SurfaceBridge::OpenStoredPort(PortId port) {
-  const PortSetting& setting = SettingOf(port);
-  PortWatch& watched = watch[static_cast<std::size_t>(port)];
-  watched.stored = (portSettings.*setting.stored)();
-  watched.device = ReadPortDeviceName(setting.name);
+  PortWatch& watched = WatchOf(port);
+  const std::size_t unit = UnitOfPort(port);
+  if (unit == 0) {
+    watched.stored = portSettings.Device(port);
+    watched.device = ReadPortDeviceName(RoleData(port).mainName);
+  } else {
+    watched.stored = extenderSettings[unit - 1].Device(port);
+    watched.device = extenderSettings[unit - 1].DeviceName(port);
+  }
   if (watched.stored == NoDevice) return;
-  const std::vector<std::string> names = setting.input ? InputDeviceNames() : OutputDeviceNames();
+  const std::vector<std::string> names = RoleData(port).input ? InputDeviceNames() : OutputDeviceNames();
   const int found = FindStoredDevice(names, watched.stored, watched.device);
   if (found < 0) {
     // A number past the devices listed is still tried, so its failure is
@@ -106,11 +98,18 @@ void SurfaceBridge::OpenStoredPort(PortId port) {
 }
 
 // The port's device opened at another number than the stored one: the new
-// number is stored, with the device's name beside it.
+// number is stored, with the device's name beside it, where the unit's
+// choices are kept.
 void SurfaceBridge::StoreNumber(PortId port, int device) {
-  PortWatch& watched = watch[static_cast<std::size_t>(port)];
+  PortWatch& watched = WatchOf(port);
   if (device == watched.stored) return;
-  WritePortChoice(SettingOf(port).name, static_cast<std::uint32_t>(device), watched.device);
+  const auto number = static_cast<std::uint32_t>(device);
+  const std::size_t unit = UnitOfPort(port);
+  if (unit == 0) {
+    WritePortChoice(RoleData(port).mainName, number, watched.device);
+  } else {
+    WriteExtenderPort(unit, RoleOfPort(port), number, watched.device);
+  }
   watched.stored = static_cast<std::uint8_t>(device);
 }
 
@@ -149,39 +148,45 @@ void SurfaceBridge::LookAtDevices() {
   const DeviceLists lists;
   // A device without a name (its capabilities gave none) cannot be looked
   // for; only its own answer tells that it is gone.
-  for (PortId port : kCloseOrder) {
-    PortWatch& watched = watch[static_cast<std::size_t>(port)];
-    if (!ports.PortOpen(port)) continue;
-    if (SettingOf(port).input && ports.InputGone(port)) ports.MarkGone(port);
+  ForEachPort(kCloseOrder, [&](PortId port) {
+    const PortWatch& watched = WatchOf(port);
+    if (!ports.PortOpen(port)) return;
+    if (RoleData(port).input && ports.InputGone(port)) ports.MarkGone(port);
     const bool unlisted = !watched.device.empty() && !Listed(lists.Of(port), watched.device);
     if (ports.Gone(port) || unlisted) Disconnect(port);
-  }
-  for (PortId port : kOpenOrder) {
-    PortWatch& watched = watch[static_cast<std::size_t>(port)];
-    if (!watched.waiting) continue;
+  });
+  ForEachPort(kOpenOrder, [&](PortId port) {
+    const PortWatch& watched = WatchOf(port);
+    if (!watched.waiting) return;
     const std::vector<std::string>& names = lists.Of(port);
     if (Listed(names, watched.device) && watched.failedOpens < kOpenTries) {
       Reconnect(port, FindStoredDevice(names, watched.stored, watched.device));
     }
-  }
+  });
   UpdateRetryTimer(lists.inputs, lists.outputs);
 }
 
 // The device is gone, or as good as: nothing it holds is waited for.
 void SurfaceBridge::Disconnect(PortId port) {
-  PortWatch& watched = watch[static_cast<std::size_t>(port)];
+  PortWatch& watched = WatchOf(port);
   ports.MarkGone(port);
   ports.ClosePort(port, CloseDeadline::Passed());
   watched.waiting = true;
   watched.failedOpens = 0;
-  speech.Report(std::string(SettingOf(port).name) + " disconnected");
+  speech.Report(PortName(port) + " disconnected");
 }
 
+// A surface that comes back is blank, and the DAW will not know to fill it:
+// its output is handed what the DAW last showed on the unit before anything
+// the DAW sends from now on. A DAW port coming back gets nothing of it.
 void SurfaceBridge::Reconnect(PortId port, int device) {
-  PortWatch& watched = watch[static_cast<std::size_t>(port)];
+  PortWatch& watched = WatchOf(port);
+  const auto number = static_cast<unsigned>(device);
+  const bool opened = RoleOfPort(port) == PortId::SurfaceOut ? ports.OpenPortRestoring(port, number)
+                                                             : ports.OpenPort(port, number, false);
   // A failure here is the device still waking up, or held by another
   // program: it is tried again, not spoken.
-  if (!ports.OpenPort(port, static_cast<unsigned>(device), false)) {
+  if (!opened) {
     ++watched.failedOpens;
     ports.ClosePort(port, CloseDeadline::Passed());
     return;
@@ -189,16 +194,16 @@ void SurfaceBridge::Reconnect(PortId port, int device) {
   watched.waiting = false;
   watched.failedOpens = 0;
   StoreNumber(port, device);
-  speech.Report(std::string(SettingOf(port).name) + " connected");
+  speech.Report(PortName(port) + " connected");
 }
 
 // The timer runs only while a port waits for a listed device that would
 // not open yet; idle, nothing runs.
 void SurfaceBridge::UpdateRetryTimer(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
   bool needed = false;
-  for (std::size_t i = 0; i < kPortCount; ++i) {
+  for (std::size_t i = 0; i < watch.size(); ++i) {
     const PortWatch& watched = watch[i];
-    const std::vector<std::string>& names = kSettings[i].input ? inputs : outputs;
+    const std::vector<std::string>& names = RoleData(static_cast<PortId>(i)).input ? inputs : outputs;
     needed = needed || (watched.waiting && watched.failedOpens > 0 && watched.failedOpens < kOpenTries &&
                         Listed(names, watched.device));
   }
@@ -217,10 +222,10 @@ void SurfaceBridge::OnOpenRetryTimer() { LookAgain(); }
 // An input's trouble may be a device that sent something broken: only one
 // that answers it has no driver is gone.
 void SurfaceBridge::OnPortGoneNote(WPARAM port, LPARAM generation) {
-  if (port >= kPortCount) return;
+  if (port >= watch.size()) return;
   const auto id = static_cast<PortId>(port);
   if (!ports.PortOpen(id) || static_cast<std::uint32_t>(generation) != ports.Generation(id)) return;
-  if (SettingOf(id).input && !ports.InputGone(id)) {
+  if (RoleData(id).input && !ports.InputGone(id)) {
     ports.RearmGoneNote(id);
     return;
   }
@@ -233,7 +238,8 @@ void SurfaceBridge::OnPortGoneNote(WPARAM port, LPARAM generation) {
 // was open), the port waits for it; a different earlier device is not
 // opened behind the user's back.
 void SurfaceBridge::NoteChosenDevice(PortId port, bool opened, std::uint8_t number, const std::string& device) {
-  PortWatch& watched = watch[static_cast<std::size_t>(port)];
+  if (PortIndex(port) >= watch.size()) return;
+  PortWatch& watched = WatchOf(port);
   watched.failedOpens = 0;
   if (opened) {
     watched.waiting = false;

@@ -31,6 +31,8 @@ struct PortSettings {
   std::uint8_t DawOut() const { return static_cast<std::uint8_t>(dawOutDevice); }
   std::uint8_t SurfaceIn() const { return static_cast<std::uint8_t>(surfaceInDevice); }
   std::uint8_t SurfaceOut() const { return static_cast<std::uint8_t>(surfaceOutDevice); }
+  // The one of the port's role.
+  std::uint8_t Device(PortId role) const;
 };
 
 // The stored number under name; a missing value is created as 247. Reads 0

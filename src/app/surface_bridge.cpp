@@ -23,8 +23,12 @@ const PortSettings& SurfaceBridge::LoadPortSettings() {
   portSettings.dawOutDevice = ReadPortSetting(kDawMidiOut);
   portSettings.surfaceInDevice = ReadPortSetting(kMackieMidiIn);
   portSettings.surfaceOutDevice = ReadPortSetting(kMackieMidiOut);
+  extenderSettings = ReadAllExtenderSettings();
   return portSettings;
 }
 
-// Filled in once the announcer numbers strips across units.
-void SurfaceBridge::PlaceUnits() {}
+// Read afresh: the extender dialog calls this after storing its choices.
+void SurfaceBridge::PlaceUnits() {
+  const std::array<std::uint8_t, kUnitCount> before = StripsBefore(ReadAllExtenderSettings());
+  for (std::size_t unit = 0; unit < kUnitCount; ++unit) announcer.PlaceUnit(unit, before[unit]);
+}

@@ -20,7 +20,8 @@
 #include "speech/speech_output.h"
 
 // What a port posts to the main window when its device may have gone:
-// wParam is its PortId, lParam the generation of the open it is about.
+// wParam is its PortId (of any unit), lParam the generation of the open it
+// is about.
 constexpr UINT kPortGoneNote = WM_APP + 1;
 // The main window's timer that tries again to open a port whose device came
 // back but would not open yet.
@@ -49,15 +50,17 @@ class SurfaceBridge {
   SurfaceBridge(const SurfaceBridge&) = delete;
   SurfaceBridge& operator=(const SurfaceBridge&) = delete;
 
-  // Reads the stored port choices afresh.
+  // Reads the stored port choices afresh, the main unit's and the
+  // extenders'; gives the main unit's.
   const PortSettings& LoadPortSettings();
 
   // Devices that come and go (app/device_watch.cpp); all on the
   // user-interface thread. The window that the ports' notes and the retry
   // timer go to.
   void WatchDevicesFrom(HWND window);
-  // Start-up: each stored port that is not NoDevice is opened; a device
-  // that moved is found by its stored name, one that is away is waited for.
+  // Start-up: each stored port that is not NoDevice is opened, the main
+  // unit's four, then each extender's in the same order; a device that
+  // moved is found by its stored name, one that is away is waited for.
   void OpenStoredPorts();
   // WM_DEVICECHANGE (DBT_DEVNODES_CHANGED): ports whose device left are
   // closed and announced, ports whose device is back are opened and
@@ -72,8 +75,8 @@ class SurfaceBridge {
   // opened or closed under it; resuming looks at what came meanwhile.
   void DeferDeviceChanges();
   void ResumeDeviceChanges();
-  // The extenders' stored choices changed (or were read at start-up): the
-  // strips are numbered afresh across the units.
+  // The extenders' stored choices changed (or are read at start-up, before
+  // any port opens): the strips are numbered afresh across the units.
   void PlaceUnits();
 
   // The parts that start-up and the dialogs use: the announcer takes the
@@ -91,6 +94,7 @@ class SurfaceBridge {
   void Disconnect(PortId port);
   void Reconnect(PortId port, int device);
   void StoreNumber(PortId port, int device);
+  PortWatch& WatchOf(PortId port) { return watch[PortIndex(port)]; }
   void UpdateRetryTimer(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
 
   // In the order they are made, each before what refers to it; they go in
@@ -98,10 +102,12 @@ class SurfaceBridge {
   SpeechOutput speech;
   CustomNameTable customNames;
   Announcer announcer{kUnitCount, customNames, speech};
-  MidiPorts ports{announcer, speech};
+  MidiPorts ports{announcer, speech, kUnitCount};
 
   PortSettings portSettings;
-  std::array<PortWatch, kPortCount> watch{};
+  ExtenderSet extenderSettings{};
+  // Every unit's four ports, in the order of PortIndex.
+  std::array<PortWatch, kUnitCount * kPortsPerUnit> watch{};
   HWND noteWindow = nullptr;
   bool looking = false;
   bool applyingChoice = false;
@@ -112,7 +118,7 @@ class SurfaceBridge {
 // The single application object; null after File/Exit destroyed it.
 extern SurfaceBridge* theBridge;
 
-// Destroys the application object, which closes all four ports, and clears
+// Destroys the application object, which closes every port, and clears
 // theBridge. Nothing when it is already gone.
 void DestroyBridge();
 

@@ -79,8 +79,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
   theBridge->Announcing().ApplySpeechOptions(LoadSpeechOptions());
   theBridge->WatchDevicesFrom(window);
   theBridge->LoadPortSettings();
+  // The strips are numbered before anything arrives that could name one.
+  theBridge->PlaceUnits();
   // In the order of device_watch.cpp: the DAW's two ports, then the
-  // surface's. A port that fails to open says so itself.
+  // surface's, for the main unit and then each extender. A port that fails
+  // to open says so itself.
   theBridge->OpenStoredPorts();
 
   const int exitCode = RunMessageLoop();

@@ -4,7 +4,7 @@
 
 #include "midi/kept_until_exit.h"
 
-InputPort* InputPort::Open(unsigned device, MidiInputCallback callback, MidiPorts* owner, const PortNote& note,
+InputPort* InputPort::Open(unsigned device, MidiInputCallback callback, MidiUnit* owner, const PortNote& note,
                            bool* started, MMRESULT* error) {
   auto* port = new InputPort;
   port->owner = owner;

@@ -21,7 +21,7 @@
 #include "midi/messages.h"
 #include "midi/port_note.h"
 
-class MidiPorts;
+class MidiUnit;
 
 // The function form of a MIDI input callback.
 using MidiInputCallback = void(CALLBACK*)(HMIDIIN, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
@@ -44,7 +44,7 @@ class InputPort {
   // queued and input started; a port that opened but failed later is
   // returned, to be closed with its path. note is where the port tells of
   // its device going away.
-  static InputPort* Open(unsigned device, MidiInputCallback callback, MidiPorts* owner, const PortNote& note,
+  static InputPort* Open(unsigned device, MidiInputCallback callback, MidiUnit* owner, const PortNote& note,
                          bool* started, MMRESULT* error);
   // Stops input and closes the device, retrying until deadline; see the
   // file comment for a device that will not close. A device that answers
@@ -52,7 +52,7 @@ class InputPort {
   static void Close(InputPort* port, const CloseDeadline& deadline = CloseDeadline::FromNow());
 
   HMIDIIN Handle() const { return handle; }
-  MidiPorts* Owner() const { return owner; }
+  MidiUnit* Owner() const { return owner; }
   bool Closing() const { return (state.load(std::memory_order_acquire) & kPortClosing) != 0; }
 
   // The receive buffer that param1 of MIM_LONGDATA or MIM_LONGERROR names,
@@ -99,9 +99,9 @@ class InputPort {
   bool CloseHandleBounded(const CloseDeadline& deadline);
   bool BuffersReturned() const;
 
-  // Whose handlers the callbacks call; the port itself is the instance data
-  // the system hands them.
-  MidiPorts* owner = nullptr;
+  // The unit whose handlers the callbacks call; the port itself is the
+  // instance data the system hands them.
+  MidiUnit* owner = nullptr;
   HMIDIIN handle = nullptr;
   std::array<MIDIHDR, kBuffers> headers{};
   std::array<std::array<std::uint8_t, kSysExPieceSize>, kBuffers> areas{};

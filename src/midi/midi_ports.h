@@ -1,6 +1,7 @@
-// The program's four MIDI ports and what their input callbacks do with
-// what arrives: every short message and every system-exclusive piece goes on
-// to the output of its path first, then to the announcer.
+// The program's MIDI ports, four for each surface unit, and what their input
+// callbacks do with what arrives: every short message and every
+// system-exclusive piece goes on to the output of its unit's path first,
+// then to the announcer.
 //
 // Only the user-interface thread opens and closes ports. The input
 // callbacks run on the system's MIDI threads; each reads the output of its
@@ -15,49 +16,87 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "midi/close_deadline.h"
 #include "midi/input_port.h"
 #include "midi/messages.h"
 #include "midi/output_port.h"
 #include "midi/port_id.h"
+#include "midi/port_roles.h"
 
 class Announcer;
+class MidiPorts;
 class SpeechOutput;
+
+// One unit's ports as the callbacks see them. An input's owner is its
+// unit's record, so its callback finds the output of its path and tells the
+// announcer whose message it was without looking anything up.
+class MidiUnit {
+ public:
+  MidiPorts* ports = nullptr;
+  std::size_t unit = 0;
+  // Published for the input callbacks, which read the output of their path
+  // while the user-interface thread may be opening it. Indexed by role;
+  // only the slots of the role's kind are used.
+  std::array<std::atomic<InputPort*>, kPortsPerUnit> inputs{};
+  std::array<std::atomic<OutputPort*>, kPortsPerUnit> outputs{};
+};
 
 class MidiPorts {
  public:
   // reports is where the ports' own reports go: an open that failed, a
-  // message dropped, an event the system should not send.
-  MidiPorts(Announcer& announcing, const SpeechOutput& reports);
+  // message dropped, an event the system should not send. Every unit's
+  // records are made here; nothing is allocated per message.
+  MidiPorts(Announcer& announcing, const SpeechOutput& reports, std::size_t unitCount);
   // Closes every port: the callbacks use this object, the announcer and
   // speech until their port is closed.
   ~MidiPorts();
   MidiPorts(const MidiPorts&) = delete;
   MidiPorts& operator=(const MidiPorts&) = delete;
 
+  std::size_t UnitCount() const { return unitCount; }
+  // Whether the port belongs to one of the units.
+  bool HasPort(PortId port) const { return UnitOfPort(port) < unitCount; }
+
   // Where each port posts its note that its device may be gone (a
   // PortNote naming the port and its open); none before this is called.
   void SendGoneNotesTo(HWND window, UINT message);
 
   // Each open returns true when the port works. Only the DAW output speaks
-  // its failure, and only when asked to.
-  bool OpenPort(PortId port, unsigned device, bool speakFailure);
+  // its failure, and only when asked to. An output is handed firstMessages
+  // (complete MIDI messages, back to back) before its path's input can send
+  // to it, so nothing overtakes them.
+  bool OpenPort(PortId port, unsigned device, bool speakFailure,
+                const std::vector<std::uint8_t>* firstMessages = nullptr);
+  // A surface output that comes back, opened with what the DAW last showed
+  // on its unit written first. That is read once the device has opened, the
+  // moment before the port is published, so that the least of what the
+  // DAW sends meanwhile (to a port not yet there) is missing from it.
+  // Fails silently.
+  bool OpenPortRestoring(PortId port, unsigned device);
   // Closes one port; ports closed together share the deadline. An output
   // taken away from under its path's running input is closed once no event
   // of that input still uses it.
   void ClosePort(PortId port, const CloseDeadline& deadline);
-  void CloseDawToSurface();
-  void CloseSurfaceToDaw();
+  // One path of a unit, the input before its output. The forms without a
+  // unit are the main unit's, as its setup dialogs name them.
+  void CloseDawToSurface(std::size_t unit);
+  void CloseSurfaceToDaw(std::size_t unit);
+  void CloseDawToSurface() { CloseDawToSurface(0); }
+  void CloseSurfaceToDaw() { CloseSurfaceToDaw(0); }
+  // All four ports of a unit, with one deadline.
+  void CloseUnit(std::size_t unit);
   void CloseAllPorts();
   bool PortOpen(PortId port) const;
 
   // Counts the port's opens; a gone note names the open it is about.
-  std::uint32_t Generation(PortId port) const { return opens[Index(port)].generation; }
+  std::uint32_t Generation(PortId port) const { return opens[PortIndex(port)].generation; }
   // The port's device answered that it is gone: its next close waits for
   // nothing. An open forgets it.
-  void MarkGone(PortId port) { opens[Index(port)].gone = true; }
-  bool Gone(PortId port) const { return opens[Index(port)].gone; }
+  void MarkGone(PortId port) { opens[PortIndex(port)].gone = true; }
+  bool Gone(PortId port) const { return opens[PortIndex(port)].gone; }
   // Whether the device of an open input answers it has no driver: unplugged
   // and plugged in again between two looks, it is listed as before, but the
   // port still has the one that went. False for an output.
@@ -66,55 +105,60 @@ class MidiPorts {
   // going is posted again.
   void RearmGoneNote(PortId port);
 
-  // The open ports, null while closed.
+  // The open ports, null while closed (and for a port of the other kind).
   InputPort* Input(PortId port) const;
   OutputPort* Output(PortId port) const;
 
-  // Everything the two inputs receive (routing.cpp).
+  // Everything the two inputs of a unit receive (routing.cpp).
   void OnDawInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2);
   void OnSurfaceInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2);
 
  private:
-  struct PortRole;
-  static const PortRole& RoleOf(PortId port);
-  struct InputSide;
-  static std::size_t Index(PortId port) { return static_cast<std::size_t>(port); }
+  struct InputPath;
+
+  bool Open(PortId port, unsigned device, bool speakFailure, const std::vector<std::uint8_t>* firstMessages,
+            bool restore);
 
   // Every event of either input.
-  void OnInput(InputPort& port, UINT message, DWORD_PTR param1, const InputSide& side);
-  // Every short message the program sends goes through one of these two.
-  void SendToSurface(const MidiShortMessage& message);
-  void SendToDaw(const MidiShortMessage& message);
-  void SendShortTo(const std::atomic<OutputPort*>& port, const char* portName, const MidiShortMessage& message);
-  // A short message from each input: sent on as the mode says, then spoken
-  // about.
-  void RouteFromDaw(const MidiShortMessage& received);
-  void RouteFromSurface(const MidiShortMessage& received);
+  void OnInput(InputPort& port, UINT message, DWORD_PTR param1, const InputPath& path);
+  // Every short message the program sends goes through this.
+  void SendShortTo(const MidiUnit& unit, PortId role, const MidiShortMessage& message);
+  // A short message from each input: sent on, then spoken about.
+  void RouteFromDaw(const MidiUnit& unit, const MidiShortMessage& received);
+  void RouteFromSurface(const MidiUnit& unit, const MidiShortMessage& received);
   // One returned receive buffer, for either input: passes the piece on to
   // the path's output and, from the DAW, lets the announcer read an LCD
   // write that arrived whole in it.
-  void OnLongData(InputPort& port, UINT message, DWORD_PTR param1, OutputPort* output, bool fromDaw);
+  void OnLongData(InputPort& port, UINT message, DWORD_PTR param1, const MidiUnit& unit, const InputPath& path);
+  // A drop from the unit's output of that role, told by the port's name.
+  void ReportDrop(const MidiUnit& unit, PortId role, const char* what) const;
+
+  MidiUnit& UnitOf(PortId port) const { return units[UnitOfPort(port)]; }
 
   Announcer& announcer;
   const SpeechOutput& speech;
-  // Published for the input callbacks, which read the output of their path
-  // while the user-interface thread may be opening it.
-  std::atomic<InputPort*> dawIn{nullptr};
-  std::atomic<InputPort*> surfaceIn{nullptr};
-  std::atomic<OutputPort*> dawOut{nullptr};
-  std::atomic<OutputPort*> surfaceOut{nullptr};
+  const std::size_t unitCount;
+  std::unique_ptr<MidiUnit[]> units;
 
   // The user-interface thread's own record of each port's opens.
   struct Opens {
     std::uint32_t generation = 0;
     bool gone = false;
   };
-  std::array<Opens, kPortCount> opens{};
+  std::vector<Opens> opens;
   HWND noteWindow = nullptr;
   UINT noteMessage = 0;
 };
 
+// The main unit's two input callbacks, and the extenders'. They do the
+// same; the main unit's are functions of their own so that whoever watches
+// the system's MIDI (a driver's trace, the Wine rig) can tell the main
+// surface's inputs by their callback alone.
 void CALLBACK DawInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                DWORD_PTR param2);
 void CALLBACK SurfaceInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance,
                                    DWORD_PTR param1, DWORD_PTR param2);
+void CALLBACK ExtenderDawInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance, DWORD_PTR param1,
+                                       DWORD_PTR param2);
+void CALLBACK ExtenderSurfaceInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance,
+                                           DWORD_PTR param1, DWORD_PTR param2);

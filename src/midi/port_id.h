@@ -17,8 +17,6 @@
 // output it forwards to.
 enum class PortId : std::uint8_t { DawOut, DawIn, SurfaceOut, SurfaceIn };
 constexpr std::size_t kPortsPerUnit = 4;
-// The main unit's ports, as the code knew them before extenders.
-constexpr std::size_t kPortCount = kPortsPerUnit;
 
 constexpr const char* kDawMidiIn = "DAW MIDI In";
 constexpr const char* kDawMidiOut = "DAW MIDI Out";

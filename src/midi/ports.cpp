@@ -3,26 +3,72 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include "announce/announcer.h"
 #include "speech/speech_output.h"
 
 namespace {
 
 constexpr std::size_t kErrorTextSize = 128;
 
+// The length of the short message that begins with status: a program
+// change or channel pressure has one data byte, the other channel messages
+// two; a system message but a system-exclusive one is passed as one byte,
+// as nothing the program writes of its own is one.
+std::size_t ShortMessageLength(std::uint8_t status) {
+  const std::uint8_t kind = status & 0xF0;
+  if (kind == 0xC0 || kind == 0xD0) return 2;
+  return kind < 0xF0 ? 3 : 1;
+}
+
+// Complete messages, back to back, into an output that no input sends to
+// yet. A system-exclusive message goes in pieces as received ones would; a
+// stray data byte where a status belongs is skipped, never sent.
+void WriteMessages(OutputPort& output, const std::vector<std::uint8_t>& bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::uint8_t status = bytes[at];
+    if (status < 0x80) {
+      ++at;
+      continue;
+    }
+    if (status == kSysExStart) {
+      std::size_t end = at + 1;
+      while (end < bytes.size() && bytes[end] != kSysExEnd) ++end;
+      end = end < bytes.size() ? end + 1 : end;
+      const bool ended = bytes[end - 1] == kSysExEnd;
+      for (std::size_t piece = at; piece < end; piece += kSysExPieceSize) {
+        const std::size_t length = end - piece < kSysExPieceSize ? end - piece : kSysExPieceSize;
+        output.AddPiece(&bytes[piece], static_cast<std::uint32_t>(length), piece == at, ended && piece + length == end);
+      }
+      at = end;
+      continue;
+    }
+    const std::size_t length = ShortMessageLength(status);
+    if (at + length > bytes.size()) return;
+    output.SendShort(MidiShortMessage(status, length > 1 ? bytes[at + 1] : 0, length > 2 ? bytes[at + 2] : 0));
+    at += length;
+  }
+}
+
+// The main unit's and the extenders' callbacks for each side.
+MidiInputCallback CallbackOf(InputSide side, std::size_t unit) {
+  if (side == InputSide::Daw) return unit == 0 ? DawInputCallback : ExtenderDawInputCallback;
+  return unit == 0 ? SurfaceInputCallback : ExtenderSurfaceInputCallback;
+}
+
 }  // namespace
 
-// What differs between the four ports. An input has its slot and callback;
-// an output its slot and the input of its path, whose callback sends to it.
-struct MidiPorts::PortRole {
-  std::atomic<InputPort*> MidiPorts::*input;
-  MidiInputCallback callback;
-  std::atomic<OutputPort*> MidiPorts::*output;
-  std::atomic<InputPort*> MidiPorts::*feeder;
-  // Only the DAW output speaks the system's reason when it fails to open.
-  bool speaksFailure;
-};
-
-MidiPorts::MidiPorts(Announcer& announcing, const SpeechOutput& reports) : announcer(announcing), speech(reports) {}
+MidiPorts::MidiPorts(Announcer& announcing, const SpeechOutput& reports, std::size_t count)
+    : announcer(announcing),
+      speech(reports),
+      unitCount(count),
+      units(new MidiUnit[count]),
+      opens(count * kPortsPerUnit) {
+  for (std::size_t unit = 0; unit < unitCount; ++unit) {
+    units[unit].ports = this;
+    units[unit].unit = unit;
+  }
+}
 
 MidiPorts::~MidiPorts() { CloseAllPorts(); }
 
@@ -32,31 +78,54 @@ void MidiPorts::SendGoneNotesTo(HWND window, UINT message) {
 }
 
 InputPort* MidiPorts::Input(PortId port) const {
-  const PortRole& role = RoleOf(port);
-  return role.input != nullptr ? (this->*role.input).load(std::memory_order_acquire) : nullptr;
+  if (!HasPort(port) || !RoleData(port).input) return nullptr;
+  return UnitOf(port).inputs[PortIndex(RoleOfPort(port))].load(std::memory_order_acquire);
 }
 
 OutputPort* MidiPorts::Output(PortId port) const {
-  const PortRole& role = RoleOf(port);
-  return role.output != nullptr ? (this->*role.output).load(std::memory_order_acquire) : nullptr;
+  if (!HasPort(port) || RoleData(port).input) return nullptr;
+  return UnitOf(port).outputs[PortIndex(RoleOfPort(port))].load(std::memory_order_acquire);
 }
 
-bool MidiPorts::OpenPort(PortId port, unsigned device, bool speakFailure) {
-  const PortRole& role = RoleOf(port);
-  Opens& record = opens[Index(port)];
+bool MidiPorts::OpenPort(PortId port, unsigned device, bool speakFailure,
+                         const std::vector<std::uint8_t>* firstMessages) {
+  return Open(port, device, speakFailure, firstMessages, false);
+}
+
+bool MidiPorts::OpenPortRestoring(PortId port, unsigned device) {
+  return !RoleData(port).input && Open(port, device, false, nullptr, true);
+}
+
+bool MidiPorts::Open(PortId port, unsigned device, bool speakFailure,
+                     const std::vector<std::uint8_t>* firstMessages, bool restore) {
+  if (!HasPort(port)) return false;
+  const PortRole& role = RoleData(port);
+  MidiUnit& unit = UnitOf(port);
+  const std::size_t slot = PortIndex(role.role);
+  Opens& record = opens[PortIndex(port)];
   ++record.generation;
   record.gone = false;
-  const PortNote note{noteWindow, noteMessage, static_cast<WPARAM>(port), static_cast<LPARAM>(record.generation)};
+  const PortNote note{noteWindow, noteMessage, static_cast<WPARAM>(PortIndex(port)),
+                      static_cast<LPARAM>(record.generation)};
   MMRESULT error = MMSYSERR_NOERROR;
-  if (role.input != nullptr) {
+  if (role.input) {
+    const MidiInputCallback callback = CallbackOf(role.side, UnitOfPort(port));
     bool started = false;
-    InputPort* opened = InputPort::Open(device, role.callback, this, note, &started, &error);
+    InputPort* opened = InputPort::Open(device, callback, &unit, note, &started, &error);
     // A port that opened but failed later stays open until its path closes.
-    (this->*role.input).store(opened, std::memory_order_release);
+    unit.inputs[slot].store(opened, std::memory_order_release);
     return opened != nullptr && started;
   }
   OutputPort* opened = OutputPort::Open(device, &error, note);
-  (this->*role.output).store(opened, std::memory_order_release);
+  // Still the user-interface thread's alone: what it writes now is ahead of
+  // everything the path's input sends once the port is published.
+  if (opened != nullptr && firstMessages != nullptr) WriteMessages(*opened, *firstMessages);
+  if (opened != nullptr && restore) {
+    std::vector<std::uint8_t> shown;
+    announcer.AppendRestoreMessages(unit.unit, shown);
+    WriteMessages(*opened, shown);
+  }
+  unit.outputs[slot].store(opened, std::memory_order_release);
   if (opened != nullptr) return true;
   if (speakFailure && role.speaksFailure) {
     char text[kErrorTextSize] = {};
@@ -67,46 +136,54 @@ bool MidiPorts::OpenPort(PortId port, unsigned device, bool speakFailure) {
 }
 
 bool MidiPorts::PortOpen(PortId port) const {
-  return RoleOf(port).input != nullptr ? Input(port) != nullptr : Output(port) != nullptr;
+  return RoleData(port).input ? Input(port) != nullptr : Output(port) != nullptr;
 }
 
 void MidiPorts::ClosePort(PortId port, const CloseDeadline& deadline) {
-  const PortRole& role = RoleOf(port);
-  Opens& record = opens[Index(port)];
+  if (!HasPort(port)) return;
+  const PortRole& role = RoleData(port);
+  MidiUnit& unit = UnitOf(port);
+  Opens& record = opens[PortIndex(port)];
   const bool gone = record.gone;
   record.gone = false;
-  if (role.input != nullptr) {
-    InputPort::Close((this->*role.input).exchange(nullptr, std::memory_order_acq_rel), deadline);
+  if (role.input) {
+    InputPort::Close(unit.inputs[PortIndex(role.role)].exchange(nullptr, std::memory_order_acq_rel), deadline);
     return;
   }
-  OutputPort* closing = (this->*role.output).exchange(nullptr, std::memory_order_seq_cst);
+  OutputPort* closing = unit.outputs[PortIndex(role.role)].exchange(nullptr, std::memory_order_seq_cst);
   if (closing == nullptr) return;
   // The path's input may still be sending to it from an event that read the
   // output before it was taken away.
-  if (const InputPort* feeder = (this->*role.feeder).load(std::memory_order_seq_cst)) feeder->AwaitCallbackReturn();
+  const InputPort* feeder = unit.inputs[PortIndex(role.partner)].load(std::memory_order_seq_cst);
+  if (feeder != nullptr) feeder->AwaitCallbackReturn();
   OutputPort::Close(closing, deadline, gone);
 }
 
 // The input goes before its output, so that no callback sends to an output
 // that is closing. Ports closed together share one deadline.
-void MidiPorts::CloseDawToSurface() {
+void MidiPorts::CloseDawToSurface(std::size_t unit) {
   const CloseDeadline deadline = CloseDeadline::FromNow();
-  ClosePort(PortId::DawIn, deadline);
-  ClosePort(PortId::SurfaceOut, deadline);
+  ClosePort(UnitPort(unit, PortId::DawIn), deadline);
+  ClosePort(UnitPort(unit, RoleData(PortId::DawIn).partner), deadline);
 }
 
-void MidiPorts::CloseSurfaceToDaw() {
+void MidiPorts::CloseSurfaceToDaw(std::size_t unit) {
   const CloseDeadline deadline = CloseDeadline::FromNow();
-  ClosePort(PortId::SurfaceIn, deadline);
-  ClosePort(PortId::DawOut, deadline);
+  ClosePort(UnitPort(unit, PortId::SurfaceIn), deadline);
+  ClosePort(UnitPort(unit, RoleData(PortId::SurfaceIn).partner), deadline);
 }
 
+void MidiPorts::CloseUnit(std::size_t unit) {
+  const CloseDeadline deadline = CloseDeadline::FromNow();
+  for (PortId role : kCloseOrder) ClosePort(UnitPort(unit, role), deadline);
+}
+
+// Every unit's ports share one deadline.
 void MidiPorts::CloseAllPorts() {
   const CloseDeadline deadline = CloseDeadline::FromNow();
-  ClosePort(PortId::SurfaceIn, deadline);
-  ClosePort(PortId::DawOut, deadline);
-  ClosePort(PortId::DawIn, deadline);
-  ClosePort(PortId::SurfaceOut, deadline);
+  for (std::size_t unit = 0; unit < unitCount; ++unit) {
+    for (PortId role : kCloseOrder) ClosePort(UnitPort(unit, role), deadline);
+  }
 }
 
 // Starting a running input does nothing; one whose device went answers.
@@ -126,13 +203,13 @@ namespace {
 using InputHandler = void (MidiPorts::*)(InputPort&, UINT, DWORD_PTR, DWORD_PTR);
 
 // One event of either input, for the handler of its side; the port is the
-// instance data.
+// instance data, and its owner the record of its unit.
 inline void HandleInputEvent(InputHandler handler, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                              DWORD_PTR param2) {
   auto* port = reinterpret_cast<InputPort*>(instance);
   if (port->Closing()) return;
   port->EnterCallback();
-  (port->Owner()->*handler)(*port, message, param1, param2);
+  (port->Owner()->ports->*handler)(*port, message, param1, param2);
   port->LeaveCallback();
 }
 
@@ -151,13 +228,14 @@ void CALLBACK SurfaceInputCallback(HMIDIIN handle, UINT message, DWORD_PTR insta
   HandleInputEvent(&MidiPorts::OnSurfaceInput, message, instance, param1, param2);
 }
 
-// In the order of PortId.
-const MidiPorts::PortRole& MidiPorts::RoleOf(PortId port) {
-  static const PortRole kRoles[kPortCount] = {
-      {nullptr, nullptr, &MidiPorts::dawOut, &MidiPorts::surfaceIn, true},
-      {&MidiPorts::dawIn, DawInputCallback, nullptr, nullptr, false},
-      {nullptr, nullptr, &MidiPorts::surfaceOut, &MidiPorts::dawIn, false},
-      {&MidiPorts::surfaceIn, SurfaceInputCallback, nullptr, nullptr, false},
-  };
-  return kRoles[Index(port)];
+void CALLBACK ExtenderDawInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance, DWORD_PTR param1,
+                                       DWORD_PTR param2) {
+  (void)handle;
+  HandleInputEvent(&MidiPorts::OnDawInput, message, instance, param1, param2);
+}
+
+void CALLBACK ExtenderSurfaceInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance,
+                                           DWORD_PTR param1, DWORD_PTR param2) {
+  (void)handle;
+  HandleInputEvent(&MidiPorts::OnSurfaceInput, message, instance, param1, param2);
 }

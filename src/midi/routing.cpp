@@ -22,8 +22,21 @@ std::uint32_t Recorded(const MIDIHDR& header) {
 
 }  // namespace
 
-void MidiPorts::OnLongData(InputPort& port, UINT message, DWORD_PTR param1, OutputPort* output,
-                               bool fromDaw) {
+// What differs between the two inputs' handling; what they are is the
+// input role's (midi/port_roles.h), and everything else takes one path.
+struct MidiPorts::InputPath {
+  PortId input;
+  void (MidiPorts::*onShortMessage)(const MidiUnit&, const MidiShortMessage&);
+  PortId Output() const { return RoleData(input).partner; }
+  bool FromDaw() const { return RoleData(input).side == InputSide::Daw; }
+};
+
+void MidiPorts::ReportDrop(const MidiUnit& unit, PortId role, const char* what) const {
+  speech.Report(PortName(UnitPort(unit.unit, role)) + what);
+}
+
+void MidiPorts::OnLongData(InputPort& port, UINT message, DWORD_PTR param1, const MidiUnit& unit,
+                           const InputPath& path) {
   MIDIHDR* header = port.ReturnedHeader(param1);
   if (header == nullptr) return;
   const std::uint32_t recorded = Recorded(*header);
@@ -38,22 +51,15 @@ void MidiPorts::OnLongData(InputPort& port, UINT message, DWORD_PTR param1, Outp
   // message, even after a transmission that never ended.
   const bool begins = bytes[0] == kSysExStart;
   const bool ends = bytes[recorded - 1] == kSysExEnd;
+  OutputPort* output = unit.outputs[PortIndex(path.Output())].load(std::memory_order_acquire);
   if (output != nullptr && !output->AddPiece(bytes, recorded, begins, ends) && output->TakeDropReport()) {
-    speech.Report(std::string(fromDaw ? kMackieMidiOut : kDawMidiOut) + kDropReport);
+    ReportDrop(unit, path.Output(), kDropReport);
   }
   // The surface has the message (or it is on its way) before the mirror
   // changes.
-  if (fromDaw && begins && ends) announcer.AnnounceLcdWrite(0, bytes, recorded);
+  if (path.FromDaw() && begins && ends) announcer.AnnounceLcdWrite(unit.unit, bytes, recorded);
   port.Requeue(*header);
 }
-
-// What differs between the two inputs; everything else takes one path.
-struct MidiPorts::InputSide {
-  std::atomic<OutputPort*> MidiPorts::*output;
-  void (MidiPorts::*onShortMessage)(const MidiShortMessage&);
-  const char* unknownEvent;
-  bool fromDaw;
-};
 
 namespace {
 // The system's MIDI input events, as both inputs handle them.
@@ -80,14 +86,15 @@ InputEvent Classify(UINT message) {
 }
 }  // namespace
 
-void MidiPorts::OnInput(InputPort& port, UINT message, DWORD_PTR param1, const InputSide& side) {
+void MidiPorts::OnInput(InputPort& port, UINT message, DWORD_PTR param1, const InputPath& path) {
   port.RetryRequeues();
+  const MidiUnit& unit = *port.Owner();
   switch (Classify(message)) {
     case InputEvent::ShortMessage:
-      (this->*side.onShortMessage)(MidiShortMessage::FromPacked(param1));
+      (this->*path.onShortMessage)(unit, MidiShortMessage::FromPacked(param1));
       return;
     case InputEvent::LongData:
-      OnLongData(port, message, param1, (this->*side.output).load(std::memory_order_acquire), side.fromDaw);
+      OnLongData(port, message, param1, unit, path);
       return;
     case InputEvent::DeviceTrouble:
       port.NoteDeviceTrouble();
@@ -95,50 +102,48 @@ void MidiPorts::OnInput(InputPort& port, UINT message, DWORD_PTR param1, const I
     case InputEvent::Ignored:
       return;
     case InputEvent::Unknown:
-      speech.Say(std::string(" unknown ") + side.unknownEvent, false);
+      speech.Say(std::string(" unknown ") + RoleData(path.input).unknownEvent, false);
       return;
   }
 }
 
 void MidiPorts::OnDawInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
   (void)param2;
-  static constexpr InputSide kDaw{&MidiPorts::surfaceOut, &MidiPorts::RouteFromDaw, "DAW message", true};
+  static constexpr InputPath kDaw{PortId::DawIn, &MidiPorts::RouteFromDaw};
   OnInput(port, message, param1, kDaw);
 }
 
 void MidiPorts::OnSurfaceInput(InputPort& port, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
   (void)param2;
-  static constexpr InputSide kSurface{&MidiPorts::dawOut, &MidiPorts::RouteFromSurface, "MIDI event",
-                                      false};
+  static constexpr InputPath kSurface{PortId::SurfaceIn, &MidiPorts::RouteFromSurface};
   OnInput(port, message, param1, kSurface);
 }
 
-// Every short message the program sends goes through one of these two; a
-// port that is not open drops it, and so does one whose memory is full,
-// which is told as for system-exclusive messages.
-void MidiPorts::SendToSurface(const MidiShortMessage& message) { SendShortTo(surfaceOut, kMackieMidiOut, message); }
-
-void MidiPorts::SendToDaw(const MidiShortMessage& message) { SendShortTo(dawOut, kDawMidiOut, message); }
-
-void MidiPorts::SendShortTo(const std::atomic<OutputPort*>& port, const char* portName,
-                            const MidiShortMessage& message) {
-  OutputPort* output = port.load(std::memory_order_acquire);
+// Every short message the program sends goes through here; a port that is
+// not open drops it, and so does one whose memory is full, which is told as
+// for system-exclusive messages.
+void MidiPorts::SendShortTo(const MidiUnit& unit, PortId role, const MidiShortMessage& message) {
+  OutputPort* output = unit.outputs[PortIndex(role)].load(std::memory_order_acquire);
   if (output != nullptr && !output->SendShort(message) && output->TakeDropReport()) {
-    speech.Report(std::string(portName) + kShortDropReport);
+    ReportDrop(unit, role, kShortDropReport);
   }
 }
 
 // The surface gets the message before anything is stored or spoken.
-void MidiPorts::RouteFromDaw(const MidiShortMessage& received) {
-  SendToSurface(received);
-  announcer.AnnounceDawMessage(0, received.status, received.data1, received.data2);
+void MidiPorts::RouteFromDaw(const MidiUnit& unit, const MidiShortMessage& received) {
+  SendShortTo(unit, RoleData(PortId::DawIn).partner, received);
+  announcer.AnnounceDawMessage(unit.unit, received.status, received.data1, received.data2);
 }
 
 // The announcer judges once, the DAW gets what it was given, and only then
 // is anything spoken.
-void MidiPorts::RouteFromSurface(const MidiShortMessage& received) {
-  const SurfaceVerdict verdict = announcer.JudgeSurfaceMessage(0, received.status, received.data1, received.data2);
-  if (verdict.ownMessage) SendToDaw(MidiShortMessage(verdict.ownStatus, verdict.ownData1, verdict.ownData2));
-  if (verdict.forward) SendToDaw(received);
-  announcer.AnnounceSurfaceMessage(0, verdict, received.status, received.data1, received.data2);
+void MidiPorts::RouteFromSurface(const MidiUnit& unit, const MidiShortMessage& received) {
+  const SurfaceVerdict verdict =
+      announcer.JudgeSurfaceMessage(unit.unit, received.status, received.data1, received.data2);
+  constexpr PortId kToDaw = RoleData(PortId::SurfaceIn).partner;
+  if (verdict.ownMessage) {
+    SendShortTo(unit, kToDaw, MidiShortMessage(verdict.ownStatus, verdict.ownData1, verdict.ownData2));
+  }
+  if (verdict.forward) SendShortTo(unit, kToDaw, received);
+  announcer.AnnounceSurfaceMessage(unit.unit, verdict, received.status, received.data1, received.data2);
 }

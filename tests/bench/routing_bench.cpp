@@ -1,12 +1,16 @@
 // What forwarding costs: the program's routing against a bare pass-through
 // that sends straight from the callback. Output goes to the stand-in with
 // tracing off, and no screen reader runs, so sending and speaking are no-ops.
+// The argument is how many units have their ports open: 1, the main unit
+// alone, or 4, with three extenders beside it, whose last one then carries
+// the messages.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,9 +40,10 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-// An LCD write of 120 bytes: header, offset 0, 112 characters, F7.
-std::vector<std::uint8_t> LcdWrite() {
-  std::vector<std::uint8_t> bytes = {0xF0, 0x00, 0x00, 0x66, 0x14, 0x12, 0x00};
+// An LCD write of 120 bytes for the device byte: header, offset 0, 112
+// characters, F7.
+std::vector<std::uint8_t> LcdWrite(std::uint8_t device) {
+  std::vector<std::uint8_t> bytes = {0xF0, 0x00, 0x00, 0x66, device, 0x12, 0x00};
   for (int i = 0; i < 112; ++i) bytes.push_back(static_cast<std::uint8_t>('A' + i % 26));
   bytes.push_back(0xF7);
   return bytes;
@@ -47,26 +52,47 @@ std::vector<std::uint8_t> LcdWrite() {
 // Speech goes to JAWS, whose stand-in does nothing while tracing is off: the
 // cost measured is the program's (reader detection included), not a reader's.
 struct World {
-  World() {
+  explicit World(std::size_t units) {
     standin::Reset();
     standin::SetTraceSink(nullptr);
     standin::Readers readers;
     readers.jaws = true;
     standin::SetReaders(readers);
-    standin::AddMidiIn("DAW in");
-    standin::AddMidiOut("Surface out");
+    for (std::size_t u = 0; u < units; ++u) {
+      standin::AddMidiIn("DAW in " + std::to_string(u));
+      standin::AddMidiIn("Surface in " + std::to_string(u));
+      standin::AddMidiOut("DAW out " + std::to_string(u));
+      standin::AddMidiOut("Surface out " + std::to_string(u));
+    }
     // Made on a thread of its own, as the program's user-interface thread
     // makes it: the benchmark's thread then calls the callback as a MIDI
     // thread does, which never waits for speech.
     std::thread([this] { bridge = new SurfaceBridge(); }).join();
-    bridge->Ports().OpenPort(PortId::SurfaceOut, 0, true);
-    bridge->Ports().OpenPort(PortId::DawIn, 0, true);
+    for (std::size_t u = 0; u < units; ++u) {
+      const auto daw = static_cast<unsigned>(2 * u);
+      bridge->Ports().OpenPort(UnitPort(u, PortId::DawOut), daw, true);
+      bridge->Ports().OpenPort(UnitPort(u, PortId::DawIn), daw, true);
+      bridge->Ports().OpenPort(UnitPort(u, PortId::SurfaceOut), daw + 1, true);
+      bridge->Ports().OpenPort(UnitPort(u, PortId::SurfaceIn), daw + 1, true);
+    }
+    unit = units - 1;
+    input = bridge->Ports().Input(UnitPort(unit, PortId::DawIn));
+    callback = unit == 0 ? DawInputCallback : ExtenderDawInputCallback;
   }
   ~World() {
     delete bridge;
     standin::Reset();
   }
+  // The unit whose DAW input the benchmark feeds, the last one opened.
+  OutputPort* SurfaceOutput() const { return bridge->Ports().Output(UnitPort(unit, PortId::SurfaceOut)); }
+  void Deliver(UINT message, DWORD_PTR param1) const {
+    callback(input->Handle(), message, reinterpret_cast<DWORD_PTR>(input), param1, 0);
+  }
+
   SurfaceBridge* bridge = nullptr;
+  std::size_t unit = 0;
+  InputPort* input = nullptr;
+  MidiInputCallback callback = nullptr;
 };
 
 void ReportAllocations(benchmark::State& state, long before) {
@@ -78,24 +104,22 @@ void ReportAllocations(benchmark::State& state, long before) {
 // One short message from the DAW (MIM_DATA's packed form): forwarded, then
 // decoded.
 void BM_ForwardFromDaw(benchmark::State& state, DWORD packed) {
-  World world;
-  const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(world.bridge->Ports().Input(PortId::DawIn));
-  HMIDIIN input = world.bridge->Ports().Input(PortId::DawIn)->Handle();
+  const World world(static_cast<std::size_t>(state.range(0)));
   counting = true;
   const long before = allocations.load();
-  for (auto _ : state) DawInputCallback(input, MIM_DATA, context, packed, 0);
+  for (auto _ : state) world.Deliver(MIM_DATA, packed);
   ReportAllocations(state, before);
 }
 // Pitch bend: forwarded, not decoded.
-BENCHMARK_CAPTURE(BM_ForwardFromDaw, ShortMessage, 0x004000E0);
+BENCHMARK_CAPTURE(BM_ForwardFromDaw, ShortMessage, 0x004000E0)->Arg(1)->Arg(4);
 // An announced LED (solo 2 lit): forwarded, stored, name and LED word spoken.
-BENCHMARK_CAPTURE(BM_ForwardFromDaw, LedMessage, 0x007F0990);
+BENCHMARK_CAPTURE(BM_ForwardFromDaw, LedMessage, 0x007F0990)->Arg(1)->Arg(4);
 // An LED that is stored but not spoken (Play).
-BENCHMARK_CAPTURE(BM_ForwardFromDaw, SilentLedMessage, 0x007F5E90);
+BENCHMARK_CAPTURE(BM_ForwardFromDaw, SilentLedMessage, 0x007F5E90)->Arg(1)->Arg(4);
 
 void BM_BareShortPassThrough(benchmark::State& state) {
-  World world;
-  HMIDIOUT output = OutputPortProbe::Handle(*world.bridge->Ports().Output(PortId::SurfaceOut));
+  const World world(1);
+  HMIDIOUT output = OutputPortProbe::Handle(*world.SurfaceOutput());
   counting = true;
   const long before = allocations.load();
   for (auto _ : state) benchmark::DoNotOptimize(midiOutShortMsg(output, 0x007F3C90));
@@ -104,10 +128,9 @@ void BM_BareShortPassThrough(benchmark::State& state) {
 BENCHMARK(BM_BareShortPassThrough);
 
 void BM_ForwardLcdWrite(benchmark::State& state) {
-  World world;
-  const std::vector<std::uint8_t> message = LcdWrite();
-  const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(world.bridge->Ports().Input(PortId::DawIn));
-  HMIDIIN input = world.bridge->Ports().Input(PortId::DawIn)->Handle();
+  const World world(static_cast<std::size_t>(state.range(0)));
+  const std::vector<std::uint8_t> message = LcdWrite(world.unit == 0 ? 0x14 : 0x15);
+  HMIDIIN input = world.input->Handle();
   long written = 0;
   counting = true;
   const long before = allocations.load();
@@ -117,24 +140,27 @@ void BM_ForwardLcdWrite(benchmark::State& state) {
     std::memcpy(header->lpData, message.data(), message.size());
     header->dwBytesRecorded = static_cast<DWORD>(message.size());
     header->dwFlags |= MHDR_DONE;
-    DawInputCallback(input, MIM_LONGDATA, context, reinterpret_cast<DWORD_PTR>(header), 0);
+    world.Deliver(MIM_LONGDATA, reinterpret_cast<DWORD_PTR>(header));
     // The output's sender thread takes the messages from here; now and then
     // the loop lets it catch up, so the output's memory never fills.
+    // What the stand-in does meanwhile is neither timed nor counted.
     if (++written % 256 == 0) {
       state.PauseTiming();
+      counting = false;
       standin::WaitUntilThreadsIdle();
+      counting = true;
       state.ResumeTiming();
     }
   }
   ReportAllocations(state, before);
 }
-BENCHMARK(BM_ForwardLcdWrite);
+BENCHMARK(BM_ForwardLcdWrite)->Arg(1)->Arg(4);
 
 void BM_BareLongPassThrough(benchmark::State& state) {
-  World world;
-  HMIDIOUT output = OutputPortProbe::Handle(*world.bridge->Ports().Output(PortId::SurfaceOut));
-  HMIDIIN input = world.bridge->Ports().Input(PortId::DawIn)->Handle();
-  const std::vector<std::uint8_t> message = LcdWrite();
+  const World world(1);
+  HMIDIOUT output = OutputPortProbe::Handle(*world.SurfaceOutput());
+  HMIDIIN input = world.input->Handle();
+  const std::vector<std::uint8_t> message = LcdWrite(0x14);
   counting = true;
   const long before = allocations.load();
   for (auto _ : state) {

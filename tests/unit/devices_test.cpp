@@ -176,7 +176,7 @@ TEST_F(DeviceWatchTest, ANoteAboutAnEarlierOpenOfItsPortIsIgnored) {
   const std::uint32_t current = theBridge->Ports().Generation(PortId::SurfaceOut);
   const auto port = static_cast<WPARAM>(PortId::SurfaceOut);
   Post(kPortGoneNote, port, static_cast<LPARAM>(current - 1));
-  Post(kPortGoneNote, kPortCount, static_cast<LPARAM>(current));
+  Post(kPortGoneNote, kUnitCount * kPortsPerUnit, static_cast<LPARAM>(current));
   EXPECT_TRUE(TakeTrace().empty());
   Post(kPortGoneNote, port, static_cast<LPARAM>(current));
   EXPECT_EQ(TakeTrace(), kSurfaceOutReopened);
@@ -280,6 +280,98 @@ TEST_F(DeviceWatchTest, NothingForwardedIsLostOnThePathThatStays) {
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "out \"MCU\" 90 3C 7F"), kMessages) << round;
     EXPECT_TRUE(theBridge->Ports().PortOpen(PortId::DawOut)) << round;
   }
+}
+
+// The program with the main unit as StartWithSurface has it and extender 1
+// on "XT DAW in", "XT DAW out" and "XT", its choices stored under its key.
+class ExtenderWatchTest : public DeviceWatchTest {
+ protected:
+  void StartWithExtender() {
+    standin::AddMidiIn("DAW in");
+    standin::AddMidiIn("MCU");
+    standin::AddMidiIn("XT DAW in");
+    standin::AddMidiIn("XT");
+    standin::AddMidiOut("DAW out");
+    standin::AddMidiOut("MCU");
+    standin::AddMidiOut("XT DAW out");
+    standin::AddMidiOut("XT");
+    Store(kDawMidiIn, 0, "DAW in");
+    Store(kDawMidiOut, 0, "DAW out");
+    Store(kMackieMidiIn, 1, "MCU");
+    Store(kMackieMidiOut, 1, "MCU");
+    StoreExtender("DAW MIDI In", 2, "XT DAW in");
+    StoreExtender("DAW MIDI Out", 2, "XT DAW out");
+    StoreExtender("MIDI In", 3, "XT");
+    StoreExtender("MIDI Out", 3, "XT");
+    Start();
+    TakeTrace();
+  }
+
+  static void StoreExtender(const std::string& port, DWORD number, const std::string& name) {
+    std::vector<std::uint8_t> bytes(4);
+    for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(number >> (8 * i));
+    standin::SetSetting("Extenders\\1", port, REG_DWORD, bytes);
+    standin::SetSetting("Extenders\\1", port + " Device", REG_SZ, Text(name + '\0'));
+  }
+
+  static HMIDIIN Input(PortId port) { return theBridge->Ports().Input(port)->Handle(); }
+};
+
+// The extender's surface output answers that its device is gone: it is
+// closed and opened again under the extender's name, and what its DAW
+// showed on it goes out first, to it alone.
+TEST_F(ExtenderWatchTest, AnExtendersSurfaceComesBackWithWhatItsDawShowedBeforeAnythingElse) {
+  standin::SetReaders(standin::Readers{false, false, false, true});
+  StartWithExtender();
+  const PortId xtIn = UnitPort(1, PortId::DawIn);
+  Deliver(Input(xtIn), "90 11 7F");
+  TakeTrace();
+  standin::FailMidiCalls("midiOutPrepareHeader", 1, MMSYSERR_NODRIVER);
+  Deliver(Input(xtIn), "F0 00 00 66 15 12 00 41 F7");
+  Deliver(Input(xtIn), "90 12 7F");
+  const std::vector<std::string> trace = TakeTrace();
+  const auto at = [&](const std::string& line) { return std::find(trace.begin(), trace.end(), line) - trace.begin(); };
+  const auto opened = at("open out \"XT\"");
+  const auto connected = at("nvda speak \"Extender 1 MIDI Out connected\"");
+  ASSERT_LT(at("nvda speak \"Extender 1 MIDI Out disconnected\""), opened);
+  ASSERT_LT(opened, connected);
+  ASSERT_LT(connected, static_cast<std::ptrdiff_t>(trace.size()));
+  // Between the open and its announcement: only what is written back, the
+  // lit mute LED among it; nothing to the DAW, nothing to another unit.
+  const auto restored = at("out \"XT\" 90 11 7F");
+  EXPECT_GT(restored, opened);
+  EXPECT_LT(restored, connected);
+  for (auto i = opened + 1; i < connected; ++i) {
+    EXPECT_EQ(trace[static_cast<std::size_t>(i)].rfind("out \"XT\" ", 0), 0u) << trace[static_cast<std::size_t>(i)];
+  }
+  // What the DAW sent after it comes after all of that.
+  EXPECT_GT(at("out \"XT\" 90 12 7F"), connected);
+  EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                          [](const std::string& line) { return line.rfind("out \"XT DAW out\"", 0) == 0 ||
+                                                               line.rfind("out \"DAW out\"", 0) == 0; }),
+            0);
+}
+
+// A moved extender device's new number is stored under the extender's key,
+// with its name; the main unit's values are left alone.
+TEST_F(ExtenderWatchTest, AnExtendersMovedDeviceIsStoredUnderItsOwnKey) {
+  standin::SetReaders(standin::Readers{false, false, false, true});
+  StartWithExtender();
+  ASSERT_TRUE(standin::Unplug("XT"));
+  standin::WaitUntilIdle();
+  TakeTrace();
+  standin::AddMidiIn("Keys");
+  standin::AddMidiOut("Keys");
+  ASSERT_TRUE(standin::Plug("XT"));
+  standin::WaitUntilIdle();
+  std::vector<std::string> stored;
+  for (const std::string& line : TakeTrace()) {
+    if (line.rfind("registry ", 0) == 0 || line.rfind("setting ", 0) == 0) stored.push_back(line);
+  }
+  EXPECT_EQ(stored, (std::vector<std::string>{"setting Extenders\\1 \"MIDI Out\" 4",
+                                              "setting Extenders\\1 \"MIDI Out Device\" \"XT\"",
+                                              "setting Extenders\\1 \"MIDI In\" 4",
+                                              "setting Extenders\\1 \"MIDI In Device\" \"XT\""}));
 }
 
 }  // namespace

@@ -134,17 +134,16 @@ std::string CheckMessage(Command& command, std::size_t from) {
 }
 
 // setting KEY VALUE N|TEXT: KEY one word naming a key beside the port
-// values' own (which `registry` sets), or words joined by single
-// backslashes naming a key below one (`Extenders\1`), N a number unless
-// quoted.
+// values' own (which `registry` sets), or words joined by backslashes for a
+// key below one (Extenders\1); N a number unless quoted.
 std::string CheckSetting(const Command& command) {
   const std::string& key = command.args[0];
-  if (key.empty() || command.quoted[0] || key.front() == '\\' || key.back() == '\\' ||
-      key.find("\\\\") != std::string::npos) {
-    return "expected a key name of one word";
-  }
-  for (char c : key) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '\\') return "expected a key name of one word";
+  const char* const reason = "expected a key name of words joined by backslashes";
+  if (key.empty() || command.quoted[0] || key.front() == '\\' || key.back() == '\\') return reason;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const char c = key[i];
+    if (c == '\\' && key[i + 1] != '\\') continue;
+    if (!std::isalnum(static_cast<unsigned char>(c))) return reason;
   }
   if (key == "MCU") return "the port values are set with registry";
   unsigned long long number = 0;

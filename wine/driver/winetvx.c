@@ -39,6 +39,7 @@ BOOL WINAPI DriverCallback(DWORD_PTR callback, DWORD flags, HDRVR device, DWORD 
 /* Long messages to and from a device on a 5-pin DIN cable: 31,250 bits a
    second, ten bits a byte. */
 #define DIN_BYTE_US 320
+/* The scenario runner (rig/tvx_rig.cpp) refuses a scenario with more. */
 #define MAX_DEVICES 16
 /* Every plugging of every device of a kind, for the life of the program. */
 #define MAX_PLUGGINGS 64

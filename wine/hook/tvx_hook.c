@@ -270,8 +270,8 @@ static int WINAPI HookedMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UIN
 /* --- the registry ------------------------------------------------------- */
 
 /* The keys the program has open, by what follows its own root: the port
-   values' key is traced as `registry`, its others as `setting WORD` (a key
-   below one as `setting WORD\N`). */
+   values' key is traced as `registry`, its others as `setting WORD` (words
+   joined by backslashes for a key below one, as Extenders\1). */
 #define MAX_KEYS 16
 #define PROGRAM_ROOT "SOFTWARE\\Velbrook\\Tallyvox\\"
 static CRITICAL_SECTION keyLock;
@@ -284,7 +284,7 @@ static void NoteKey(HKEY parent, LPCSTR path, HKEY key) {
   const size_t root = strlen(PROGRAM_ROOT);
   if (parent != HKEY_CURRENT_USER || !path || _strnicmp(path, PROGRAM_ROOT, root) != 0) return;
   const char* word = path + root;
-  if (!word[0] || strlen(word) >= sizeof openKeys[0].word) return;
+  if (strlen(word) >= sizeof openKeys[0].word) return;
   EnterCriticalSection(&keyLock);
   for (int i = 0; i < MAX_KEYS; ++i) {
     if (openKeys[i].key) continue;

@@ -121,9 +121,11 @@ DWORD WINAPI ServeClient(LPVOID parameter) {
         if (callback == 0) {
           inputCallbacks.erase(device);
         } else {
-          // A port has one device: one it could not close (unplugged) is
-          // no longer its own.
-          for (auto entry = inputCallbacks.begin(); entry != inputCallbacks.end();) {
+          // A port of the main unit has one device: one it could not close
+          // (unplugged) is no longer its own. The extenders' inputs share
+          // their callbacks, so theirs are told apart by device only.
+          const bool mainUnit = callback == dawCallback || callback == surfaceCallback;
+          for (auto entry = inputCallbacks.begin(); mainUnit && entry != inputCallbacks.end();) {
             entry = entry->second == callback ? inputCallbacks.erase(entry) : std::next(entry);
           }
           inputCallbacks[device] = callback;
@@ -873,6 +875,21 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", reason);
       return 77;
     }
+  }
+  // The driver (driver/winetvx.c, MAX_DEVICES) knows this many devices of
+  // each kind; one declared past them would be missing from Windows' lists
+  // without a word, and the trace would differ from the host's for no
+  // fault of the program's.
+  constexpr int kDriverDevices = 16;
+  int inputs = 0;
+  int outputs = 0;
+  for (const Command& command : parsed.commands) {
+    inputs += command.name == "midi-in";
+    outputs += command.name == "midi-out";
+  }
+  if (inputs > kDriverDevices || outputs > kDriverDevices) {
+    std::fprintf(stderr, "error: the Wine MIDI driver knows at most %d devices of each kind\n", kDriverDevices);
+    return 2;
   }
 
   InitializeCriticalSection(&traceLock);
