@@ -30,6 +30,7 @@ DawChange SurfaceMirrors::MirrorDawMessage(std::uint8_t status, std::uint8_t dat
   }
   if (status == kControlChange && data1 >= kRing1 && data1 <= kRing8) {
     rings.Store(data1 - kRing1, data2);
+    ringsWritten.Store(data1 - kRing1, 1);
     return DawChange::Ring;
   }
   if (status == kControlChange) return UpdateSegmentDigit(data1, data2);

@@ -25,9 +25,11 @@ void AppendShort(std::vector<std::uint8_t>& out, std::uint8_t status, std::uint8
   out.push_back(static_cast<std::uint8_t>(data2 & kDataBits));
 }
 
-void AppendLcd(const SurfaceMirrors& mirrors, bool mainUnit, std::vector<std::uint8_t>& out) {
-  std::uint8_t device = mirrors.LcdDevice();
-  if (device == 0) device = mainUnit ? kMainUnitDevice : kExtenderDevice;
+// Nothing before the DAW's first LCD write: the surface keeps what it shows
+// of its own.
+void AppendLcd(const SurfaceMirrors& mirrors, std::vector<std::uint8_t>& out) {
+  const std::uint8_t device = mirrors.LcdDevice();
+  if (device == 0) return;
   for (std::size_t row = 0; row < kLcdRows; ++row) {
     const std::size_t first = row * kLcdRowLength;
     out.insert(out.end(), std::begin(kLcdHeader), std::end(kLcdHeader));
@@ -48,13 +50,14 @@ void AppendLeds(const SurfaceMirrors& mirrors, std::vector<std::uint8_t>& out) {
 
 void AppendRings(const SurfaceMirrors& mirrors, std::vector<std::uint8_t>& out) {
   for (int strip = 1; strip <= kStrips; ++strip) {
-    AppendShort(out, kControlChange, static_cast<std::uint8_t>(kRing1 + strip - 1), mirrors.Ring(strip));
+    if (mirrors.RingWritten(strip)) AppendShort(out, kControlChange, static_cast<std::uint8_t>(kRing1 + strip - 1), mirrors.Ring(strip));
   }
 }
 
 void AppendFaders(const SurfaceMirrors& mirrors, bool mainUnit, std::vector<std::uint8_t>& out) {
   const int faders = mainUnit ? kFaders : kStrips;
   for (int fader = 1; fader <= faders; ++fader) {
+    if (!mirrors.FaderWritten(fader)) continue;
     const std::uint16_t position = mirrors.FaderPosition(fader);
     AppendShort(out, static_cast<std::uint8_t>(kFader1 + fader - 1), static_cast<std::uint8_t>(position),
                 static_cast<std::uint8_t>(position >> 7));
@@ -70,7 +73,7 @@ void AppendSegments(const SurfaceMirrors& mirrors, std::vector<std::uint8_t>& ou
 }  // namespace
 
 void AppendMirrorRestore(const SurfaceMirrors& mirrors, bool mainUnit, std::vector<std::uint8_t>& out) {
-  AppendLcd(mirrors, mainUnit, out);
+  AppendLcd(mirrors, out);
   AppendLeds(mirrors, out);
   AppendRings(mirrors, out);
   AppendFaders(mirrors, mainUnit, out);

@@ -62,14 +62,19 @@ int FaderOf(std::uint8_t status) {
 }
 
 void SurfaceMirrors::StoreFader(int fader, std::uint8_t low, std::uint8_t high) {
+  // The third byte records that the fader was ever set.
   const std::uint8_t slot[kFaderSlot] = {static_cast<std::uint8_t>(low & 0x7F), static_cast<std::uint8_t>(high & 0x7F),
-                                         0, 0};
+                                         1, 0};
   faderPositions.StoreRange(static_cast<std::size_t>(fader - 1) * kFaderSlot, slot, kFaderSlot);
 }
 
 std::uint16_t SurfaceMirrors::FaderPosition(int fader) const {
   const std::size_t base = static_cast<std::size_t>(fader - 1) * kFaderSlot;
   return static_cast<std::uint16_t>(faderPositions.Load(base) | (faderPositions.Load(base + 1) << 7));
+}
+
+bool SurfaceMirrors::FaderWritten(int fader) const {
+  return faderPositions.Load(static_cast<std::size_t>(fader - 1) * kFaderSlot + 2) != 0;
 }
 
 bool SurfaceMirrors::MirrorSurfaceMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {

@@ -66,6 +66,11 @@ class SurfaceMirrors {
   // A 7-segment character by its controller (kTimecodeDigit1 to
   // kAssignmentHigh): whether the DAW ever set it, and its value.
   bool SegmentWritten(std::uint8_t controller) const;
+  // Whether the DAW ever set a strip's (1 to 8) ring, and whether the DAW
+  // or the user ever moved a fader (1 to 9): a surface that comes back is
+  // given only what was shown on it.
+  bool RingWritten(int strip) const { return ringsWritten.Load(static_cast<std::size_t>(strip - 1)) != 0; }
+  bool FaderWritten(int fader) const;
   std::uint8_t Segment(std::uint8_t controller) const;
 
  private:
@@ -83,6 +88,8 @@ class SurfaceMirrors {
   AtomicBytes<kTimecodeDigits + kAssignDigits> segmentsWritten;
   std::atomic<std::uint8_t> lcdDevice{0};
   AtomicBytes<kStrips> rings;
-  // Four bytes a fader: its low and high halves, then two unused.
+  AtomicBytes<kStrips> ringsWritten;
+  // Four bytes a fader: its low and high halves, 1 once it was ever set,
+  // and one unused.
   PackedAtomicBytes<4 * kFaders> faderPositions;
 };

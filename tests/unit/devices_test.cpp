@@ -333,19 +333,21 @@ TEST_F(ExtenderWatchTest, AnExtendersSurfaceComesBackWithWhatItsDawShowedBeforeA
   const auto at = [&](const std::string& line) { return std::find(trace.begin(), trace.end(), line) - trace.begin(); };
   const auto opened = at("open out \"XT\"");
   const auto connected = at("nvda speak \"Extender 1 MIDI Out connected\"");
+  const auto later = at("out \"XT\" 90 12 7F");
   ASSERT_LT(at("nvda speak \"Extender 1 MIDI Out disconnected\""), opened);
   ASSERT_LT(opened, connected);
-  ASSERT_LT(connected, static_cast<std::ptrdiff_t>(trace.size()));
-  // Between the open and its announcement: only what is written back, the
-  // lit mute LED among it; nothing to the DAW, nothing to another unit.
+  ASSERT_LT(later, static_cast<std::ptrdiff_t>(trace.size()));
+  // Between the open and what the DAW sent after it: only what is written
+  // back, the lit mute LED among it; nothing to the DAW, nothing to another
+  // unit. (The words "connected" come from the speech thread, which may
+  // speak before the sender thread has the restore on the wire.)
   const auto restored = at("out \"XT\" 90 11 7F");
   EXPECT_GT(restored, opened);
-  EXPECT_LT(restored, connected);
-  for (auto i = opened + 1; i < connected; ++i) {
-    EXPECT_EQ(trace[static_cast<std::size_t>(i)].rfind("out \"XT\" ", 0), 0u) << trace[static_cast<std::size_t>(i)];
+  EXPECT_LT(restored, later);
+  for (auto i = opened + 1; i < later; ++i) {
+    const std::string& line = trace[static_cast<std::size_t>(i)];
+    EXPECT_TRUE(line.rfind("out \"XT\" ", 0) == 0 || line.rfind("nvda ", 0) == 0) << line;
   }
-  // What the DAW sent after it comes after all of that.
-  EXPECT_GT(at("out \"XT\" 90 12 7F"), connected);
   EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
                           [](const std::string& line) { return line.rfind("out \"XT DAW out\"", 0) == 0 ||
                                                                line.rfind("out \"DAW out\"", 0) == 0; }),

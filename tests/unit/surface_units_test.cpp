@@ -443,27 +443,20 @@ class MirrorRestoreTest : public ::testing::Test {
     for (std::size_t i = 0; i < count; ++i) text += (i == 0 ? "" : " ") + hexByte;
     return text;
   }
-  static std::string Faders(std::size_t count) {
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) text += " " + HexText({static_cast<std::uint8_t>(0xE0 + i)}) + " 00 00";
-    return text;
-  }
-  static std::string DarkRings() {
-    std::string text;
-    for (int i = 0; i < 8; ++i) text += " B0 " + HexText({static_cast<std::uint8_t>(0x30 + i)}) + " 00";
-    return text;
-  }
   SurfaceMirrors mirrors;
 };
 
-TEST_F(MirrorRestoreTest, ANeverWrittenUnitGetsBlankRowsDarkRingsAndFadersDown) {
-  const std::string blankRows = "F0 00 00 66 14 12 00 " + Repeat("20", 56) + " F7 F0 00 00 66 14 12 38 " +
-                                Repeat("20", 56) + " F7";
-  EXPECT_EQ(Restored(mirrors, true), blankRows + DarkRings() + Faders(9));
-  // An extender: its own device byte, eight faders, no 7-segment display.
-  const std::string extenderRows = "F0 00 00 66 15 12 00 " + Repeat("20", 56) + " F7 F0 00 00 66 15 12 38 " +
-                                   Repeat("20", 56) + " F7";
-  EXPECT_EQ(Restored(mirrors, false), extenderRows + DarkRings() + Faders(8));
+// The surface keeps what it shows of its own until the DAW shows something.
+TEST_F(MirrorRestoreTest, ANeverWrittenUnitGetsNothing) {
+  EXPECT_EQ(Restored(mirrors, true), "");
+  EXPECT_EQ(Restored(mirrors, false), "");
+}
+
+TEST_F(MirrorRestoreTest, OneLcdWriteGivesBothRowsBackWithTheRestBlank) {
+  Lcd("F0 00 00 66 15 12 3A 41 F7");
+  const std::string rows = "F0 00 00 66 15 12 00 " + Repeat("20", 56) + " F7 F0 00 00 66 15 12 38 20 20 41 " +
+                           Repeat("20", 53) + " F7";
+  EXPECT_EQ(Restored(mirrors, false), rows);
 }
 
 TEST_F(MirrorRestoreTest, EverythingTheDawShowedGoesBackAsItSentIt) {
@@ -489,9 +482,9 @@ TEST_F(MirrorRestoreTest, EverythingTheDawShowedGoesBackAsItSentIt) {
   const std::string upper = "F0 00 00 66 10 12 00 41 42 " + Repeat("20", 52) + " 43 44 F7";
   const std::string lower = "F0 00 00 66 10 12 38 45 20 20 20 46 " + Repeat("20", 51) + " F7";
   const std::string leds = " 90 00 7F 90 08 01 90 73 7F 90 7F 40";
-  const std::string rings = " B0 30 16 B0 31 00 B0 32 00 B0 33 00 B0 34 00 B0 35 00 B0 36 00 B0 37 7B";
-  const std::string faders =
-      " E0 05 20 E1 00 00 E2 00 00 E3 00 00 E4 00 00 E5 00 00 E6 00 00 E7 7F 7F E8 00 40";
+  // Rings and faders nobody set are left as the surface has them.
+  const std::string rings = " B0 30 16 B0 37 7B";
+  const std::string faders = " E0 05 20 E7 7F 7F E8 00 40";
   EXPECT_EQ(Restored(mirrors, true), upper + " " + lower + leds + rings + faders + " B0 40 30 B0 49 00 B0 4A 0E");
   // An extender's: the same but its master fader and displays.
   const std::string extenderFaders = faders.substr(0, faders.size() - 9);
@@ -514,9 +507,8 @@ TEST_F(SurfaceUnitsTest, TheAnnouncerGivesEachUnitItsOwnMirrorBack) {
   EXPECT_NE(HexText(extender).find("F0 00 00 66 15 12 00 58 54 20"), std::string::npos);
   EXPECT_NE(HexText(extender).find("90 18 7F"), std::string::npos);
   EXPECT_EQ(HexText(extender).find("90 19 7F"), std::string::npos);
-  EXPECT_NE(HexText(main).find("F0 00 00 66 14 12 00 20"), std::string::npos);
-  EXPECT_NE(HexText(main).find("90 19 7F B0 30 00"), std::string::npos);
-  EXPECT_NE(HexText(main).find("E8 00 00 B0 4B 01"), std::string::npos);
+  // The main unit got no LCD write: its own LED and display, nothing else.
+  EXPECT_EQ(HexText(main), "90 19 7F B0 4B 01");
 }
 
 }  // namespace
