@@ -87,6 +87,18 @@ bool OutputPort::TakeDropReport() {
   return report;
 }
 
+// Once a device is back, its restore takes a few milliseconds on USB and
+// up to about a tenth of a second on a DIN cable; nothing signals its end,
+// so the wait looks every millisecond.
+bool OutputPort::WaitUntilSent(std::size_t mark, DWORD limitMs) const {
+  const DWORD start = GetTickCount();
+  while (taken.load(std::memory_order_acquire) < mark) {
+    if (GetTickCount() - start >= limitMs) return false;
+    ::Sleep(1);
+  }
+  return true;
+}
+
 bool OutputPort::Idle() const {
   return taken.load(std::memory_order_acquire) == published.load(std::memory_order_acquire);
 }

@@ -72,6 +72,12 @@ class OutputPort {
   // callback that feeds this output.
   bool TakeDropReport();
 
+  // For the one thread that wrote to the port before it was published: what
+  // it has written so far, and a wait of at most limitMs until the sender
+  // has handed all of that to the device. True when it has.
+  std::size_t WrittenMark() const { return published.load(std::memory_order_acquire); }
+  bool WaitUntilSent(std::size_t mark, DWORD limitMs) const;
+
  private:
   // Tests count the drops, wait for the sender and find the device's
   // handle (tests/tools/output_port_probe.h).

@@ -9,6 +9,8 @@
 namespace {
 
 constexpr std::size_t kErrorTextSize = 128;
+// Two LCD rows, every LED, ring and fader take about 0.2 s on a DIN cable.
+constexpr DWORD kRestoreSendMs = 500;
 
 // The length of the short message that begins with status: a program
 // change or channel pressure has one data byte, the other channel messages
@@ -125,7 +127,11 @@ bool MidiPorts::Open(PortId port, unsigned device, bool speakFailure,
     announcer.AppendRestoreMessages(unit.unit, shown);
     WriteMessages(*opened, shown);
   }
+  const std::size_t written = opened != nullptr ? opened->WrittenMark() : 0;
   unit.outputs[slot].store(opened, std::memory_order_release);
+  // The surface shows again what it showed before the port is said to be
+  // back; what the DAW sends meanwhile waits behind it.
+  if (opened != nullptr && restore) opened->WaitUntilSent(written, kRestoreSendMs);
   if (opened != nullptr) return true;
   if (speakFailure && role.speaksFailure) {
     char text[kErrorTextSize] = {};
