@@ -98,13 +98,19 @@ void ApplyChoice(HWND dialog) {
   EndDialog(dialog, IDOK);
 }
 
+// The name stored beside the port's number; with none stored, the name of
+// the device it opened at start-up, so that a device unplugged since is
+// still known by its name.
+std::string StoredName(const SurfaceBridge& bridge, PortId port) {
+  std::string name = ReadPortDeviceName(PortName(port).c_str());
+  return name.empty() ? bridge.ChosenDeviceName(port) : name;
+}
+
 INT_PTR InitPortSetup(HWND dialog, PortSetup& setup) {
   const PortSettings& stored = setup.bridge.LoadPortSettings();
   const PortPath& path = setup.path;
-  setup.input = ListDevices(path.inputPort, (stored.*path.storedInput)(),
-                            ReadPortDeviceName(PortName(path.inputPort).c_str()));
-  setup.output = ListDevices(path.outputPort, (stored.*path.storedOutput)(),
-                             ReadPortDeviceName(PortName(path.outputPort).c_str()));
+  setup.input = ListDevices(path.inputPort, (stored.*path.storedInput)(), StoredName(setup.bridge, path.inputPort));
+  setup.output = ListDevices(path.outputPort, (stored.*path.storedOutput)(), StoredName(setup.bridge, path.outputPort));
   ShowListing(dialog, path.inputList, setup.input, setup.input.StoredItem());
   ShowListing(dialog, path.outputList, setup.output, setup.output.StoredItem());
   FocusControl(dialog, GetDlgItem(dialog, path.inputList));

@@ -71,6 +71,10 @@ class SurfaceBridge {
   // A setup dialog stored a choice for the port: device is the name of the
   // device it opened (empty for "None"), or opened is false.
   void NoteChosenDevice(PortId port, bool opened, std::uint8_t number, const std::string& device);
+  // The name of the device the port is for, as the watch knows it: stored,
+  // or learnt when it opened (a registry from before names were kept);
+  // empty when not known.
+  const std::string& ChosenDeviceName(PortId port) const { return watch[PortIndex(port)].device; }
   // While a dialog applies a choice a device change waits, so nothing is
   // opened or closed under it; resuming looks at what came meanwhile.
   void DeferDeviceChanges();
