@@ -147,8 +147,19 @@ TEST_F(DeviceWatchTest, AnOutputThatAnswersNoDriverIsClosedAndAnnouncedByItsSend
   // Only the sender thread hears it: Windows has not announced a change.
   standin::FailMidiCalls("midiOutPrepareHeader", 1, MMSYSERR_NODRIVER);
   Deliver(theBridge->Ports().Input(PortId::DawIn)->Handle(), "F0 00 00 66 14 12 00 41 F7");
-  // Still listed, so it is opened again at once.
-  EXPECT_EQ(TakeTrace(), kSurfaceOutReopened);
+  // Still listed, so it is opened again at once, and the write that failed
+  // reaches the surface in what it gets back before it is said to be back.
+  const std::string blanks = [] {
+    std::string text;
+    for (int i = 0; i < 55; ++i) text += " 20";
+    return text;
+  }();
+  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{
+                             "close out \"MCU\"", "nvda speak \"Mackie MIDI Out disconnected\"",
+                             "nvda braille \"Mackie MIDI Out disconnected\"", "open out \"MCU\"",
+                             "out \"MCU\" long F0 00 00 66 14 12 00 41" + blanks + " F7",
+                             "out \"MCU\" long F0 00 00 66 14 12 38 20" + blanks + " F7",
+                             "nvda speak \"Mackie MIDI Out connected\"", "nvda braille \"Mackie MIDI Out connected\""}));
   Deliver(theBridge->Ports().Input(PortId::DawIn)->Handle(), "F0 00 00 66 14 12 00 42 F7");
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"MCU\" long F0 00 00 66 14 12 00 42 F7"}));
 }
