@@ -9,6 +9,10 @@ void Announcer::PlaceUnit(std::size_t unit, std::uint8_t stripsBefore) {
   if (unit < unitCount) units[unit].stripsBefore.store(stripsBefore, std::memory_order_relaxed);
 }
 
+void Announcer::ForgetUnit(std::size_t unit) {
+  if (unit < unitCount) units[unit].mirrors.Clear();
+}
+
 void Announcer::UnitsInStripOrder(UnitOrder& order) const {
   // A handful of units: picked one by one, nothing allocated.
   for (std::size_t unit = 0; unit < unitCount; ++unit) order[unit] = unit;

@@ -79,6 +79,11 @@ class Announcer {
   // How many strips stand left of a unit; any thread, any time. A unit past
   // the count is ignored.
   void PlaceUnit(std::size_t unit, std::uint8_t stripsBefore);
+  // A unit taken away (its ports closed, none chosen any more): what its DAW
+  // showed is forgotten, so that no summary still names its strips and a
+  // unit set up again starts blank. User-interface thread, while none of the
+  // unit's ports is open.
+  void ForgetUnit(std::size_t unit);
 
   // One short message from the DAW to a unit, already forwarded to its
   // surface: mirrored, then what it changed is spoken

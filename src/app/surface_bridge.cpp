@@ -29,6 +29,12 @@ const PortSettings& SurfaceBridge::LoadPortSettings() {
 
 // Read afresh: the extender dialog calls this after storing its choices.
 void SurfaceBridge::PlaceUnits() {
-  const std::array<std::uint8_t, kUnitCount> before = StripsBefore(ReadAllExtenderSettings());
+  const ExtenderSet extenders = ReadAllExtenderSettings();
+  const std::array<std::uint8_t, kUnitCount> before = StripsBefore(extenders);
   for (std::size_t unit = 0; unit < kUnitCount; ++unit) announcer.PlaceUnit(unit, before[unit]);
+  // An extender with no port chosen has none open: nothing it showed may
+  // still be summed up as though it stood beside the others.
+  for (std::size_t n = 1; n <= kExtenderCount; ++n) {
+    if (!extenders[n - 1].SetUp()) announcer.ForgetUnit(n);
+  }
 }

@@ -21,11 +21,30 @@ constexpr std::uint8_t kLcdUnwritten = 0x1A;
 
 }  // namespace
 
-SurfaceMirrors::SurfaceMirrors() {
+namespace {
+
+template <typename Bytes>
+void Zero(Bytes& bytes) {
+  for (std::size_t i = 0; i < bytes.Size(); ++i) bytes.Store(i, 0);
+}
+
+}  // namespace
+
+SurfaceMirrors::SurfaceMirrors() { Clear(); }
+
+void SurfaceMirrors::Clear() {
   for (std::size_t i = 0; i < lcdRows.Size(); ++i) {
     const bool lastOfRow = i % kLcdRowLength == kLcdRowLength - 1;
     lcdRows.Store(i, lastOfRow ? 0 : kLcdUnwritten);
   }
+  Zero(ledStates);
+  Zero(timecodeDigits);
+  Zero(assignDigits);
+  Zero(segmentsWritten);
+  lcdDevice.store(0, std::memory_order_relaxed);
+  Zero(rings);
+  Zero(ringsWritten);
+  Zero(faderPositions);
 }
 
 int LcdWriteOffset(const std::uint8_t* message, std::uint32_t length) {

@@ -27,6 +27,10 @@ class SurfaceMirrors {
   SurfaceMirrors(const SurfaceMirrors&) = delete;
   SurfaceMirrors& operator=(const SurfaceMirrors&) = delete;
 
+  // Back to what it holds before the DAW has written anything; only while
+  // no callback writes to it.
+  void Clear();
+
   // One short message from the DAW: an LED (Note On, channel 1), a
   // 7-segment character or a ring (control changes, channel 1), or a fader
   // position (pitch bend, channels 1 to 9).

@@ -270,6 +270,23 @@ TEST_F(SurfaceUnitsTest, IdModeSummariesCoverTheStripsOfEveryUnitInTheirOrder) {
   }
 }
 
+// An extender taken away leaves nothing behind in the summaries or in what
+// a returning surface gets.
+TEST_F(SurfaceUnitsTest, AForgottenUnitIsNoLongerSummedUp) {
+  Make(2, {0, 8});
+  FromDaw(0, "90 0A 7F");
+  FromDaw(1, "90 0A 7F");
+  FromDaw(1, Lcd(0x00, "XT", 0x15));
+  Spoken();
+  announcer->ForgetUnit(1);
+  EnterIdMode();
+  FromSurface(0, "90 08 7F");
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"\"solo 1\"", "\"soloed 3  lit. \""}));
+  std::vector<std::uint8_t> restore;
+  announcer->AppendRestoreMessages(1, restore);
+  EXPECT_TRUE(restore.empty());
+}
+
 // What only the main unit has: the timecode, the assignment display, the
 // time-mode LEDs, the lit-buttons summary and the master fader.
 TEST_F(SurfaceUnitsTest, TheDisplaysOfTheMainUnitAloneAreSpokenFromIt) {
