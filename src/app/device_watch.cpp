@@ -103,13 +103,7 @@ void SurfaceBridge::OpenStoredPort(PortId port) {
 void SurfaceBridge::StoreNumber(PortId port, int device) {
   PortWatch& watched = WatchOf(port);
   if (device == watched.stored) return;
-  const auto number = static_cast<std::uint32_t>(device);
-  const std::size_t unit = UnitOfPort(port);
-  if (unit == 0) {
-    WritePortChoice(RoleData(port).mainName, number, watched.device);
-  } else {
-    WriteExtenderPort(unit, RoleOfPort(port), number, watched.device);
-  }
+  StorePortChoice(port, static_cast<std::uint32_t>(device), watched.device);
   watched.stored = static_cast<std::uint8_t>(device);
 }
 

@@ -114,6 +114,13 @@ bool WriteExtenderPlace(std::size_t extender, ExtenderPlace place) {
       extender, [&](HKEY key) { return WriteDword(key, kExtenderPlaceValue, static_cast<std::uint32_t>(place)); });
 }
 
+bool StorePortChoice(PortId port, std::uint32_t number, const std::string& device) {
+  const std::string name = number == NoDevice ? std::string() : device;
+  const std::size_t unit = UnitOfPort(port);
+  if (unit != 0) return WriteExtenderPort(unit, RoleOfPort(port), number, name);
+  return WritePortChoice(PortName(port).c_str(), number, name);
+}
+
 std::array<std::uint8_t, kUnitCount> StripsBefore(const ExtenderSet& extenders) {
   std::array<std::uint8_t, kUnitCount> before{};
   std::uint8_t strips = 0;

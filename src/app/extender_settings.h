@@ -53,6 +53,11 @@ ExtenderSet ReadAllExtenderSettings();
 bool WriteExtenderPort(std::size_t extender, PortId role, std::uint32_t number, const std::string& device);
 bool WriteExtenderPlace(std::size_t extender, ExtenderPlace place);
 
+// Stores any unit's port choice where that unit's choices are kept: the
+// main unit's under the ports' own names, an extender's under its key. The
+// device's name is stored beside a number, never beside NoDevice.
+bool StorePortChoice(PortId port, std::uint32_t number, const std::string& device);
+
 // How many strips are left of each unit (index 0 the main unit): the
 // extenders placed left in their numbers' order, the main unit, then the
 // extenders placed right in their numbers' order. One not set up takes none.

@@ -110,8 +110,7 @@ void OnPlaceChosen(HWND dialog, ExtenderSetup& setup, int button) {
 // closed together, then opened, stored and told to the bridge one by one.
 void ApplyExtender(HWND dialog, SurfaceBridge& bridge, std::size_t extender, const ExtenderChoices& choices) {
   if (choices.PortsChanged()) {
-    const CloseDeadline deadline = CloseDeadline::FromNow();
-    for (PortId role : kCloseOrder) bridge.Ports().ClosePort(UnitPort(extender, role), deadline);
+    bridge.Ports().CloseUnit(extender);
     for (PortId role : kOpenOrder) {
       const std::size_t index = PortIndex(role);
       ApplyDeviceChoice(bridge, GetDlgItem(dialog, kRoleLists[index]), choices.listings[index], choices.chosen[index],

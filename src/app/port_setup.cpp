@@ -62,22 +62,6 @@ void ShowOpenFailure(HWND owner, const std::string& device) {
   MessageBoxA(owner, text.c_str(), "Error!", MB_OK | MB_ICONINFORMATION);
 }
 
-// The main unit's choices are stored under the ports' own names, an
-// extender's under its key.
-void StoreChoice(PortId port, std::uint8_t number, const std::string& device) {
-  const std::size_t unit = UnitOfPort(port);
-  if (unit != 0) {
-    WriteExtenderPort(unit, RoleOfPort(port), number, number == NoDevice ? std::string() : device);
-    return;
-  }
-  const std::string setting = PortName(port);
-  if (number == NoDevice) {
-    WritePortSetting(setting.c_str(), NoDevice);
-  } else {
-    WritePortChoice(setting.c_str(), number, device);
-  }
-}
-
 // The path's input goes before its output, so that no input forwards to an
 // output that is closing; both share one deadline. The output opens before
 // the input, so the input never forwards to an output that is not open yet.
@@ -87,9 +71,7 @@ void ApplyChoice(HWND dialog) {
   const PortSetup& setup = KeptState<PortSetup>(dialog);
   SurfaceBridge& bridge = setup.bridge;
   bridge.DeferDeviceChanges();
-  const CloseDeadline deadline = CloseDeadline::FromNow();
-  bridge.Ports().ClosePort(setup.path.inputPort, deadline);
-  bridge.Ports().ClosePort(setup.path.outputPort, deadline);
+  bridge.Ports().ClosePath(setup.path.inputPort);
   const int output = SelectedItem(dialog, setup.path.outputList);
   const int input = SelectedItem(dialog, setup.path.inputList);
   ApplyDeviceChoice(bridge, GetDlgItem(dialog, setup.path.outputList), setup.output, output, setup.path.outputPort);
@@ -174,7 +156,7 @@ int SelectedItem(HWND dialog, int list) {
 void ApplyDeviceChoice(SurfaceBridge& bridge, HWND failureOwner, const DeviceListing& listing, int item, PortId port) {
   const bool absent = item > 0 && item == listing.AbsentItem();
   if (item <= 0 || (!absent && static_cast<std::size_t>(item) > listing.devices.size())) {
-    StoreChoice(port, NoDevice, std::string());
+    StorePortChoice(port, NoDevice, std::string());
     bridge.NoteChosenDevice(port, true, NoDevice, std::string());
     return;
   }
@@ -182,7 +164,7 @@ void ApplyDeviceChoice(SurfaceBridge& bridge, HWND failureOwner, const DeviceLis
   const unsigned number = absent ? listing.stored : static_cast<unsigned>(item - 1);
   const int device = FindStoredDevice(IsInputPort(port) ? InputDeviceNames() : OutputDeviceNames(), number, name);
   if (device >= 0 && bridge.Ports().OpenPort(port, static_cast<unsigned>(device), true)) {
-    StoreChoice(port, static_cast<std::uint8_t>(device), name);
+    StorePortChoice(port, static_cast<std::uint32_t>(device), name);
     bridge.NoteChosenDevice(port, true, static_cast<std::uint8_t>(device), name);
     return;
   }

@@ -80,12 +80,11 @@ class MidiPorts {
   // taken away from under its path's running input is closed once no event
   // of that input still uses it.
   void ClosePort(PortId port, const CloseDeadline& deadline);
-  // One path of a unit, the input before its output. The forms without a
-  // unit are the main unit's, as its setup dialogs name them.
-  void CloseDawToSurface(std::size_t unit);
-  void CloseSurfaceToDaw(std::size_t unit);
-  void CloseDawToSurface() { CloseDawToSurface(0); }
-  void CloseSurfaceToDaw() { CloseSurfaceToDaw(0); }
+  // The path of an input (any unit's): the input before the output it
+  // forwards to, with one deadline. The two shorthands are the main unit's.
+  void ClosePath(PortId input);
+  void CloseDawToSurface() { ClosePath(PortId::DawIn); }
+  void CloseSurfaceToDaw() { ClosePath(PortId::SurfaceIn); }
   // All four ports of a unit, with one deadline.
   void CloseUnit(std::size_t unit);
   void CloseAllPorts();

@@ -167,16 +167,10 @@ void MidiPorts::ClosePort(PortId port, const CloseDeadline& deadline) {
 
 // The input goes before its output, so that no callback sends to an output
 // that is closing. Ports closed together share one deadline.
-void MidiPorts::CloseDawToSurface(std::size_t unit) {
+void MidiPorts::ClosePath(PortId input) {
   const CloseDeadline deadline = CloseDeadline::FromNow();
-  ClosePort(UnitPort(unit, PortId::DawIn), deadline);
-  ClosePort(UnitPort(unit, RoleData(PortId::DawIn).partner), deadline);
-}
-
-void MidiPorts::CloseSurfaceToDaw(std::size_t unit) {
-  const CloseDeadline deadline = CloseDeadline::FromNow();
-  ClosePort(UnitPort(unit, PortId::SurfaceIn), deadline);
-  ClosePort(UnitPort(unit, RoleData(PortId::SurfaceIn).partner), deadline);
+  ClosePort(input, deadline);
+  ClosePort(PathPartner(input), deadline);
 }
 
 void MidiPorts::CloseUnit(std::size_t unit) {
