@@ -18,10 +18,9 @@ namespace {
 
 // Each role's list, in the order of PortId.
 constexpr int kRoleLists[kPortsPerUnit] = {IDC_XT_DAW_OUT_LIST, IDC_XT_DAW_IN_LIST, IDC_XT_OUT_LIST, IDC_XT_IN_LIST};
-// Each path's input before its output, so that no input forwards to an
-// output that is closing; then each path's output before its input, so that
-// no input forwards to an output that is not open yet.
-constexpr PortId kCloseOrder[kPortsPerUnit] = {PortId::SurfaceIn, PortId::DawOut, PortId::DawIn, PortId::SurfaceOut};
+// Each path's output before its input, so that no input forwards to an
+// output that is not open yet (the unit's ports are closed with
+// MidiPorts::CloseUnit, each path's input first).
 constexpr PortId kOpenOrder[kPortsPerUnit] = {PortId::SurfaceOut, PortId::DawIn, PortId::DawOut, PortId::SurfaceIn};
 
 constexpr const char* kExtenderItems[kExtenderCount] = {"Extender 1", "Extender 2", "Extender 3"};
