@@ -28,6 +28,7 @@ add_custom_command(OUTPUT ${TVX_RESOURCES}
   COMMAND ${TVX_WINDRES} -O res -I ${CMAKE_CURRENT_BINARY_DIR}/generated
           -i ${CMAKE_CURRENT_SOURCE_DIR}/src/app/resources/tallyvox.rc -o ${TVX_RESOURCES}
   DEPENDS src/app/resources/tallyvox.rc src/app/resources/resource.h src/app/resources/tallyvox.manifest
+          src/app/resources/tallyvox.ico
           ${CMAKE_CURRENT_BINARY_DIR}/generated/version.h
   COMMENT "Compiling the program's resources")
 add_custom_command(OUTPUT ${TVX_RESOURCES_SOURCE}

@@ -34,7 +34,7 @@ tvx_import_library(xmllite src/names/xmllite.def)
 add_executable(TallyvoxLite WIN32 ${TVX_PROGRAM_SOURCES} src/app/resources/tallyvox.rc)
 target_include_directories(TallyvoxLite PRIVATE src ${CMAKE_BINARY_DIR}/generated)
 set_source_files_properties(src/app/resources/tallyvox.rc PROPERTIES
-  OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/app/resources/tallyvox.manifest)
+  OBJECT_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/app/resources/tallyvox.manifest;${CMAKE_CURRENT_SOURCE_DIR}/src/app/resources/tallyvox.ico")
 target_compile_options(TallyvoxLite PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TVX_WARNINGS}>)
 target_compile_definitions(TallyvoxLite PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_options(TallyvoxLite PRIVATE -static -Wl,--fatal-warnings)
@@ -123,7 +123,7 @@ target_link_options(close-window PRIVATE ${TVX_RIG_LINK_OPTIONS})
 # Reads a shortcut's target and "Start in" folder for the installer check.
 add_executable(shortcut-info wine/shortcut_info.c)
 target_compile_options(shortcut-info PRIVATE -Wall -Wextra -Werror)
-target_link_libraries(shortcut-info PRIVATE ole32 uuid)
+target_link_libraries(shortcut-info PRIVATE ole32 uuid shell32 user32)
 target_link_options(shortcut-info PRIVATE ${TVX_RIG_LINK_OPTIONS})
 # Goes through the installer's pages with the Enter key.
 add_executable(installer-keys wine/installer_keys.c wine/png_writer.c)

@@ -9,23 +9,28 @@
 #     Lite for x86_64, with an uninstall entry in the registry view of the
 #     installer's kind and a Start-menu
 #     shortcut whose "Start in" folder is the program's folder;
+#   - the program file carries an icon, and the shortcut shows it;
 #   - started from there, the program loads the sample names without a box
 #     (a box would stand before its window appears), and exits with 0;
+#   - while the program runs, uninstalling and installing again refuse and
+#     change nothing: every file and the uninstall entry stay;
 #   - installing again keeps a TVX.xml the user changed, and uninstalling
 #     removes everything but that file;
 #   - uninstalling a second installation that still has the sample leaves
 #     nothing behind;
+#   - a TVX.xml that is an older version's sample, unchanged, is replaced
+#     by installing and removed by uninstalling (an installer that lists a
+#     made-up older sample beside the real ones);
 #   - Enter alone takes a user through the installer's pages (screenshots
-#     of each in SHOTS_DIR).
+#     of each in SHOTS_DIR);
+#   - the user's own names file in %APPDATA%\Tallyvox Lite is untouched by
+#     all of it.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 host=$(cd "$2" && pwd)
 shots=$3
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/wine/fresh-prefix.sh" tvx-wine-install "$build"
-"$root/tools/package" "$build" "$host" >/dev/null
-setup=$(ls "$build"/package/TallyvoxLite-*-setup.exe)
-sample="$build/package/Tallyvox Lite/TVX.xml"
 if [ "$(build_kind "$build")" = i686 ]; then
   dir='C:\Program Files (x86)\Tallyvox Lite'
 else
@@ -50,6 +55,38 @@ uninstall() { # uninstall DIR
   return 1
 }
 
+# A names file of the user's own, which no installer may touch.
+appdata=$(unix "$("$wine64" cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')")
+own="$appdata/Tallyvox Lite"
+mkdir -p "$own"
+printf '<names><ButtonLabel>Mine</ButtonLabel><ButtonID>1</ButtonID></names>\n' >"$own/TVX.xml"
+touch -d '2020-01-01 00:00' "$own/TVX.xml"
+own_before=$(cd "$own" && find . -printf '%p %s %T@\n' | sort)
+
+# An older version's sample, unchanged: an installer whose list holds its
+# hash as well replaces it when installing and removes it when
+# uninstalling. The sample of this version with one name changed stands in
+# for it.
+"$root/tools/package" "$build" "$host" >/dev/null
+sample="$build/package/Tallyvox Lite/TVX.xml"
+sed '0,/Function 1/s//Function one/' "$sample" >"$work/older.xml"
+cmp -s "$sample" "$work/older.xml" && echo "the made-up older sample is no other than this one" && exit 1
+{ cat "$root/packaging/sample-hashes.txt"; echo "$(sha256sum <"$work/older.xml" | cut -d' ' -f1)  older"; } >"$work/hashes.txt"
+SAMPLE_HASHES=$work/hashes.txt "$root/tools/package" "$build" "$host" >/dev/null
+setup=$(ls "$build"/package/TallyvoxLite-*-setup.exe)
+older='C:\TallyvoxOlder'
+"$wine64" "$setup" /S "/D=$older"
+cp "$work/older.xml" "$(unix "$older")/TVX.xml"
+"$wine64" "$setup" /S "/D=$older"
+check "installing replaces an older version's unchanged sample" cmp -s "$sample" "$(unix "$older")/TVX.xml"
+cp "$work/older.xml" "$(unix "$older")/TVX.xml"
+check "uninstalling removes an older version's unchanged sample" uninstall "$older"
+check "the older sample's installation leaves nothing" gone "$(unix "$older")"
+
+# Every other check runs the installer as it ships.
+"$root/tools/package" "$build" "$host" >/dev/null
+setup=$(ls "$build"/package/TallyvoxLite-*-setup.exe)
+
 # The silent installer is done when it returns: it starts nothing that
 # outlives it (wine-env.sh turns off winemenubuilder, which Wine starts for
 # each shortcut made).
@@ -65,6 +102,9 @@ lnk='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Tallyvox Lite\Tallyvox
 info=$("$wine64" "$build/shortcut-info.exe" "$lnk" 2>/dev/null | tr -d '\r' || true)
 check "the shortcut starts $dir\\TallyvoxLite.exe" grep -qxF "target $dir\\TallyvoxLite.exe" <<<"$info"
 check "the shortcut starts in $dir" grep -qxF "start-in $dir" <<<"$info"
+check "the shortcut shows the program's icon" grep -qxF "icon $dir\\TallyvoxLite.exe,0" <<<"$info"
+icons=$("$wine64" "$build/shortcut-info.exe" --icons "$dir\\TallyvoxLite.exe" 2>/dev/null | tr -d '\r' || true)
+check "the program carries its icon ($icons)" grep -qE '^icons [1-9]' <<<"$icons"
 start_in=$(sed -n 's/^start-in //p' <<<"$info")
 
 # Until the program loads the reader libraries at run time, it does not
@@ -89,6 +129,29 @@ if [ -n "$start_in" ]; then
     /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
     wait "$program" || true
   fi
+fi
+
+# While the program runs, neither the uninstaller nor the installer changes
+# anything. The uninstaller runs in place (_?=) to give its exit code.
+if [ -n "$start_in" ]; then
+  files_before=$(cd "$app" && find . -printf '%p %s %T@\n' | sort)
+  (cd "$(unix "$start_in")" && "$wine64" "$dir\\TallyvoxLite.exe") &
+  program=$!
+  if "$wine64" "$build/shortcut-info.exe" --window TVXClass; then
+    status=0
+    "$wine64" "$app/Uninstall.exe" /S "_?=$dir" || status=$?
+    check "uninstalling while the program runs refuses ($status)" test "$status" -ne 0
+    check "the refused uninstall keeps the uninstall entry" registered
+    status=0
+    "$wine64" "$setup" /S || status=$?
+    check "installing while the program runs refuses ($status)" test "$status" -ne 0
+    files_after=$(cd "$app" && find . -printf '%p %s %T@\n' | sort)
+    check "every installed file stays as it was" test "$files_before" = "$files_after"
+  else
+    check "the program shows its window" false
+  fi
+  "$wine64" "$build/close-window.exe" TVXClass || /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  wait "$program" || true
 fi
 
 printf '<names><ButtonLabel>Drums</ButtonLabel><ButtonID>0</ButtonID></names>\n' >"$app/TVX.xml"
@@ -116,6 +179,9 @@ shots=$(cd "$shots" && pwd)
 check "Enter on each page installs" "$wine64" "$build/installer-keys.exe" "$setup" "Z:${shots//\//\\}"
 check "the keyboard installs the program" test -s "$app/TallyvoxLite.exe"
 check "the keyboard-made installation uninstalls" uninstall "$dir"
+
+own_after=$(cd "$own" && find . -printf '%p %s %T@\n' | sort)
+check "the user's own names in %APPDATA% are untouched" test "$own_before" = "$own_after"
 
 echo "$([ "$failures" -eq 0 ] && echo passed || echo FAILED): $failures check(s) failed"
 [ "$failures" -eq 0 ]

@@ -105,6 +105,8 @@ const std::string& ModuleFileName();
 // The program's compiled resources (a .res file), generated at build time.
 extern const unsigned char kProgramResources[];
 extern const std::size_t kProgramResourcesSize;
+// Whether the program's resources hold one of this type and numeric id.
+bool HasProgramResource(WORD type, int id);
 
 }  // namespace detail
 

@@ -1,7 +1,8 @@
 // The program's compiled resources, read as Windows reads a module's
 // resource section: a .res file is a row of entries, each a header (data
 // size, header size, type, name, ...) and its data, every part aligned to 4
-// bytes. Only dialog templates (RT_DIALOG, the DLGTEMPLATE form) are read.
+// bytes. Only dialog templates (RT_DIALOG, the DLGTEMPLATE form) are read;
+// of the others only whether they are there.
 #include <windows.h>
 
 #include <cstdint>
@@ -129,7 +130,10 @@ bool ReadDialog(Reader reader, standin::DialogTemplate* dialog) {
 
 namespace standin {
 
-bool FindDialogTemplate(int id, DialogTemplate* found) {
+namespace {
+
+// The data of the resource of this type and id; false when there is none.
+bool FindResourceData(WORD wantedType, int id, std::size_t* dataStart, std::size_t* dataLength) {
   Reader entries(detail::kProgramResources, detail::kProgramResourcesSize);
   while (entries.Good() && entries.Offset() < detail::kProgramResourcesSize) {
     const std::size_t start = entries.Offset();
@@ -143,9 +147,10 @@ bool FindDialogTemplate(int id, DialogTemplate* found) {
     if (!entries.Good() || headerSize < 8 || data + dataSize > detail::kProgramResourcesSize) {
       return false;
     }
-    if (type == kDialogType && name == id) {
-      *found = DialogTemplate{};
-      return ReadDialog(Reader(detail::kProgramResources + data, dataSize), found);
+    if (type == wantedType && name == id) {
+      *dataStart = data;
+      *dataLength = dataSize;
+      return true;
     }
     entries = Reader(detail::kProgramResources, detail::kProgramResourcesSize);
     entries.Skip(data + dataSize);
@@ -153,5 +158,23 @@ bool FindDialogTemplate(int id, DialogTemplate* found) {
   }
   return false;
 }
+
+}  // namespace
+
+bool FindDialogTemplate(int id, DialogTemplate* found) {
+  std::size_t data = 0;
+  std::size_t size = 0;
+  if (!FindResourceData(kDialogType, id, &data, &size)) return false;
+  *found = DialogTemplate{};
+  return ReadDialog(Reader(detail::kProgramResources + data, size), found);
+}
+
+namespace detail {
+bool HasProgramResource(WORD type, int id) {
+  std::size_t data = 0;
+  std::size_t size = 0;
+  return FindResourceData(type, id, &data, &size);
+}
+}  // namespace detail
 
 }  // namespace standin

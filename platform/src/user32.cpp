@@ -662,9 +662,21 @@ void MarkUserInterfaceThread() {
 
 void InitCommonControls() {}
 
+// Without an instance only the system's icons (IDI_APPLICATION to
+// IDI_SHIELD) are there; with one, the icon groups of the program's
+// resources, as Windows finds them in the module.
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
-  (void)instance;
-  (void)name;
+  constexpr WORD kGroupIconType = 14;  // RT_GROUP_ICON
+  constexpr std::uintptr_t kFirstSystemIcon = 32512;
+  constexpr std::uintptr_t kLastSystemIcon = 32518;
+  const auto id = reinterpret_cast<std::uintptr_t>(name);
+  const bool found = instance == nullptr
+                         ? id >= kFirstSystemIcon && id <= kLastSystemIcon
+                         : id <= 0xFFFF && standin::detail::HasProgramResource(kGroupIconType, static_cast<int>(id));
+  if (!found) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
   return &stockObject;
 }
 

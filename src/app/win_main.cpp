@@ -33,12 +33,13 @@ bool RegisterMainWindowClass(HINSTANCE instance) {
   windowClass.cbClsExtra = 0;
   windowClass.cbWndExtra = 0;
   windowClass.hInstance = instance;
-  windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+  windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_TALLYVOX));
   windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
   windowClass.lpszMenuName = MAKEINTRESOURCEA(IDM_MAIN_MENU);
   windowClass.lpszClassName = kWindowClass;
-  windowClass.hIconSm = LoadIconA(nullptr, IDI_APPLICATION);
+  // None: Windows takes the small size from the same icon resource.
+  windowClass.hIconSm = nullptr;
   return RegisterClassExA(&windowClass) != 0;
 }
 

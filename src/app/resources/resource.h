@@ -5,6 +5,9 @@
 
 #define IDM_MAIN_MENU 100
 
+// The program's icon: the lowest icon id, so Explorer shows it for the file.
+#define IDI_TALLYVOX 1
+
 #define IDD_ABOUT 200
 #define IDD_BUTTON_SETUP 300
 #define IDD_DAW_SETUP 400
