@@ -131,29 +131,6 @@ if [ -n "$start_in" ]; then
   fi
 fi
 
-# While the program runs, neither the uninstaller nor the installer changes
-# anything. The uninstaller runs in place (_?=) to give its exit code.
-if [ -n "$start_in" ]; then
-  files_before=$(cd "$app" && find . -printf '%p %s %T@\n' | sort)
-  (cd "$(unix "$start_in")" && "$wine64" "$dir\\TallyvoxLite.exe") &
-  program=$!
-  if "$wine64" "$build/shortcut-info.exe" --window TVXClass; then
-    status=0
-    "$wine64" "$app/Uninstall.exe" /S "_?=$dir" || status=$?
-    check "uninstalling while the program runs refuses ($status)" test "$status" -ne 0
-    check "the refused uninstall keeps the uninstall entry" registered
-    status=0
-    "$wine64" "$setup" /S || status=$?
-    check "installing while the program runs refuses ($status)" test "$status" -ne 0
-    files_after=$(cd "$app" && find . -printf '%p %s %T@\n' | sort)
-    check "every installed file stays as it was" test "$files_before" = "$files_after"
-  else
-    check "the program shows its window" false
-  fi
-  "$wine64" "$build/close-window.exe" TVXClass || /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
-  wait "$program" || true
-fi
-
 printf '<names><ButtonLabel>Drums</ButtonLabel><ButtonID>0</ButtonID></names>\n' >"$app/TVX.xml"
 cp "$app/TVX.xml" "$work/changed.xml"
 "$wine64" "$setup" /S
@@ -168,6 +145,31 @@ check "uninstalling removes the shortcuts" gone "$(unix 'C:\ProgramData\Microsof
 other='C:\TallyvoxElsewhere'
 "$wine64" "$setup" /S "/D=$other"
 check "/D installs elsewhere" cmp -s "$sample" "$(unix "$other")/TVX.xml"
+# While the program runs, neither the uninstaller nor the installer changes
+# anything. The uninstaller runs in place (_?=, which must not be quoted, so
+# in a folder without blanks) to give its exit code.
+elsewhere=$(unix "$other")
+for library in jfwapi.dll nvdaControllerClient32.dll; do
+  if grep -qi "DLL Name: $library" <<<"$imports"; then cp "$build/$library" "$elsewhere/"; fi
+done
+files_before=$(cd "$elsewhere" && find . -printf '%p %s %T@\n' | sort)
+(cd "$elsewhere" && "$wine64" "$other\\TallyvoxLite.exe") &
+program=$!
+if "$wine64" "$build/shortcut-info.exe" --window TVXClass; then
+  status=0
+  "$wine64" "$elsewhere/Uninstall.exe" /S "_?=$other" || status=$?
+  check "uninstalling while the program runs refuses ($status)" test "$status" -ne 0
+  check "the refused uninstall keeps the uninstall entry" registered
+  status=0
+  "$wine64" "$setup" /S "/D=$other" || status=$?
+  check "installing while the program runs refuses ($status)" test "$status" -ne 0
+  files_after=$(cd "$elsewhere" && find . -printf '%p %s %T@\n' | sort)
+  check "every installed file stays as it was" test "$files_before" = "$files_after"
+else
+  check "the program shows its window" false
+fi
+"$wine64" "$build/close-window.exe" TVXClass || /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+wait "$program" || true
 check "uninstalling an untouched installation leaves nothing" uninstall "$other"
 check "the untouched installation's folder is gone" gone "$(unix "$other")"
 
