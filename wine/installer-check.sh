@@ -16,8 +16,10 @@
 #     change nothing: every file and the uninstall entry stay;
 #   - installing again keeps a TVX.xml the user changed, and uninstalling
 #     removes everything but that file;
-#   - uninstalling a second installation that still has the sample leaves
-#     nothing behind;
+#   - an uninstall that cannot remove a file (the help held open) says so
+#     and keeps the uninstaller and the uninstall entry; uninstalling that
+#     installation again, which still has the sample, leaves nothing
+#     behind;
 #   - a TVX.xml that is an older version's sample, unchanged, is replaced
 #     by installing and removed by uninstalling (an installer that lists a
 #     made-up older sample beside the real ones);
@@ -170,6 +172,22 @@ else
 fi
 "$wine64" "$build/close-window.exe" TVXClass || /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
 wait "$program" || true
+# A file the uninstaller cannot remove, the help held open in its viewer:
+# the uninstaller says so and keeps itself and the uninstall entry, so that
+# uninstalling again finishes the job.
+(cd "$elsewhere" && "$wine64" hh.exe "$other\\TVXLite.chm") &
+viewer=$!
+if "$wine64" "$build/shortcut-info.exe" --window "HH Parent"; then
+  status=0
+  "$wine64" "$elsewhere/Uninstall.exe" /S "_?=$other" || status=$?
+  check "uninstalling with the help open reports it ($status)" test "$status" -ne 0
+  check "the unfinished uninstall keeps the uninstall entry" registered
+  check "the unfinished uninstall keeps the uninstaller" test -s "$elsewhere/Uninstall.exe"
+else
+  check "the help viewer shows its window" false
+fi
+"$wine64" "$build/close-window.exe" "HH Parent" || true
+wait "$viewer" || true
 check "uninstalling an untouched installation leaves nothing" uninstall "$other"
 check "the untouched installation's folder is gone" gone "$(unix "$other")"
 
