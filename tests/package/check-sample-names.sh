@@ -7,7 +7,10 @@
 #     the 127 notes once;
 #   - the Mackie Control Pro file speaks the keys by their printed labels;
 #   - the key table of the help page KEYS_PAGE names notes 40 to 101 as the
-#     two files do: its second column as TVX.xml, its last as the Pro file.
+#     two files do: its second column as TVX.xml, its last as the Pro file;
+#   - the sample's SHA-256 is in packaging/sample-hashes.txt, by which
+#     installers know a sample from the user's own file (a sample shipped
+#     but not listed would be kept forever as the user's).
 set -e
 sim=$1
 tool=$2
@@ -112,4 +115,9 @@ EOF
 for note in $(seq 40 101); do
   case $covered in *" $note "*) ;; *) echo "the help's key table does not name note $note"; fail=1 ;; esac
 done
+
+hashes=$(dirname "$0")/../../packaging/sample-hashes.txt
+hash=$(sha256sum <"$sample" | cut -d' ' -f1)
+grep -v '^#' "$hashes" | cut -d' ' -f1 | grep -qx "$hash" ||
+  { echo "the sample's SHA-256 $hash is not in packaging/sample-hashes.txt"; fail=1; }
 exit $fail
