@@ -248,10 +248,13 @@ int FocusedControlId();
 HWND LastMessageBoxOwner();
 // Held: from now on a message box stays up, and the thread that showed it
 // waits in it, until AnswerBox. Not held (the default): boxes are answered
-// with OK at once; boxes already standing stay until answered.
+// with their default button (Enter) at once; boxes already standing stay
+// until answered.
 void SetBoxesHeld(bool held);
-// Answers the oldest standing box with OK; false when none stands.
-bool AnswerBox();
+// Answers the oldest standing box with button (IDOK, IDCANCEL, IDYES, IDNO),
+// or with its default button when button is 0; false when none stands or
+// the box shows no such button (it then stays).
+bool AnswerBox(int button = 0);
 std::size_t StandingBoxCount();
 
 // --- Timing -------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <commctrl.h>
 #include <dbt.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -76,6 +77,9 @@ std::atomic<std::uint64_t> posted{0};
 // thread that showed it waiting in it. The list has a lock of its own.
 struct StandingBox {
   bool answered = false;
+  // The buttons the box shows, and the one it was answered with.
+  std::vector<int> buttons;
+  int button = 0;
   standin::detail::ThreadMark* mark = nullptr;
 };
 std::mutex boxesMutex;
@@ -137,8 +141,26 @@ const char* IconName(UINT type) {
     case MB_ICONERROR: return "error";
     case MB_ICONWARNING: return "warning";
     case MB_ICONINFORMATION: return "information";
+    case MB_ICONQUESTION: return "question";
     default: return "none";
   }
+}
+
+// A box's buttons, left to right, as its type shows them.
+std::vector<int> BoxButtons(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    default: return {IDOK};
+  }
+}
+
+// Enter answers with the default button; a default past the last button is
+// the first, as Windows has it.
+int DefaultButton(const std::vector<int>& buttons, UINT type) {
+  const std::size_t index = (type & MB_DEFMASK) >> 8;
+  return index < buttons.size() ? buttons[index] : buttons.front();
 }
 
 HWND ControlLocked(HWND dialog, int id) {
@@ -367,10 +389,11 @@ void DeliverSentMessages(standin::detail::ThreadMark* boxMark) {
 // A held box keeps its thread here until the simulator answers it; the thread
 // counts as idle meanwhile. On the user-interface thread the box takes sent
 // messages, as a message box's own loop does.
-void StandWhileHeld() {
+int StandWhileHeld(std::vector<int> buttons, int defaultButton) {
   std::unique_lock<std::mutex> lock(boxesMutex);
-  if (!boxesHeld) return;
+  if (!boxesHeld) return defaultButton;
   StandingBox box;
+  box.buttons = std::move(buttons);
   box.mark = standin::detail::CurrentThreadMark();
   if (box.mark != nullptr) {
     box.mark->boxes.fetch_add(1, std::memory_order_release);
@@ -389,6 +412,7 @@ void StandWhileHeld() {
     boxAnswered.wait(lock, [&] { return box.answered || (takesSent && sentCount.load() != seen); });
     seen = sentCount.load(std::memory_order_acquire);
   }
+  return box.button != 0 ? box.button : defaultButton;
 }
 
 // Timers: each has a thread that posts WM_TIMER to its window every
@@ -474,12 +498,15 @@ void SetBoxesHeld(bool held) {
   boxesHeld = held;
 }
 
-bool AnswerBox() {
+bool AnswerBox(int button) {
   std::lock_guard<std::mutex> lock(boxesMutex);
   if (standingBoxes.empty()) return false;
   StandingBox* box = standingBoxes.front();
+  // A button the box does not show cannot be pressed: the box stays.
+  if (button != 0 && std::find(box->buttons.begin(), box->buttons.end(), button) == box->buttons.end()) return false;
   standingBoxes.pop_front();
   box->answered = true;
+  box->button = button;
   // Busy again before the simulator looks, not only once the thread runs.
   if (box->mark != nullptr) {
     box->mark->boxes.fetch_sub(1, std::memory_order_release);
@@ -855,8 +882,9 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   }
   standin::Trace("box " + standin::Quote(caption != nullptr ? caption : "Error") + " " +
                  standin::Quote(text != nullptr ? text : "") + " " + IconName(type));
-  StandWhileHeld();
-  return IDOK;
+  std::vector<int> buttons = BoxButtons(type);
+  const int defaultButton = DefaultButton(buttons, type);
+  return StandWhileHeld(std::move(buttons), defaultButton);
 }
 
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure,

@@ -48,6 +48,9 @@ DeviceListing ListDevices(PortId port, std::uint8_t stored, const std::string& s
 // Fills the list control afresh and selects one item.
 void ShowListing(HWND dialog, int list, const DeviceListing& listing, int selected);
 int SelectedItem(HWND dialog, int list);
+// The name of the device an item of the listing stands for; empty for
+// "None".
+std::string ChosenDevice(const DeviceListing& listing, int item);
 
 // OK for one port: the item chosen in its listing is opened (output
 // before input is the caller's order) and stored, with the device's name,

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 
+#include "app/device_loops.h"
 #include "app/dialogs.h"
 #include "app/extender_settings.h"
 #include "app/resources/resource.h"
@@ -119,11 +120,34 @@ void ApplyExtender(HWND dialog, SurfaceBridge& bridge, std::size_t extender, con
   WriteExtenderPlace(extender, choices.place);
 }
 
+UnitDevices ChosenDevices(const ExtenderChoices& choices) {
+  UnitDevices devices;
+  for (std::size_t role = 0; role < kPortsPerUnit; ++role) {
+    devices[role] = ChosenDevice(choices.listings[role], choices.chosen[role]);
+  }
+  return devices;
+}
+
+// Each extender whose ports change is asked about; one the user does not
+// keep is shown, and nothing is applied.
+bool KeepLoops(HWND dialog, ExtenderSetup& setup) {
+  for (std::size_t n = 1; n <= kExtenderCount; ++n) {
+    const ExtenderChoices& choices = setup.extenders[n - 1];
+    if (!choices.PortsChanged() || KeepDeviceLoop(dialog, n, ChosenDevices(choices), kAllPorts)) continue;
+    SendMessageA(GetDlgItem(dialog, IDC_EXTENDER_LIST), LB_SETCURSEL, n - 1, 0);
+    setup.shown = n - 1;
+    ShowExtender(dialog, choices);
+    return false;
+  }
+  return true;
+}
+
 // A device change meanwhile (a box takes sent messages) waits until every
 // choice is applied.
 void ApplyExtenderChoices(HWND dialog) {
   ExtenderSetup& setup = KeptState<ExtenderSetup>(dialog);
   KeepShownChoices(dialog, setup);
+  if (!KeepLoops(dialog, setup)) return;
   SurfaceBridge& bridge = setup.bridge;
   bridge.DeferDeviceChanges();
   for (std::size_t n = 1; n <= kExtenderCount; ++n) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/device_loops.h"
 #include "app/dialogs.h"
 #include "app/extender_settings.h"
 #include "app/port_settings.h"
@@ -44,6 +45,9 @@ struct PortSetup {
   SurfaceBridge& bridge;
   DeviceListing input;
   DeviceListing output;
+  // The main unit's choices as stored when the dialog opened: the other
+  // path's two ports stay as they are.
+  PortSettings stored;
 };
 
 constexpr const char* kNoneItem = "None";
@@ -62,6 +66,38 @@ void ShowOpenFailure(HWND owner, const std::string& device) {
   MessageBoxA(owner, text.c_str(), "Error!", MB_OK | MB_ICONINFORMATION);
 }
 
+// The name stored beside the port's number; with none stored, the name of
+// the device it opened at start-up, so that a device unplugged since is
+// still known by its name.
+std::string StoredName(const SurfaceBridge& bridge, PortId port) {
+  std::string name = ReadPortDeviceName(PortName(port).c_str());
+  return name.empty() ? bridge.ChosenDeviceName(port) : name;
+}
+
+// The device a stored number stands for: by the name stored beside it, else
+// the device listed at the number now.
+std::string StoredDevice(const SurfaceBridge& bridge, PortId port, std::uint8_t number) {
+  if (number == NoDevice) return std::string();
+  std::string name = StoredName(bridge, port);
+  if (!name.empty()) return name;
+  const std::vector<std::string> names = IsInputPort(port) ? InputDeviceNames() : OutputDeviceNames();
+  return number < names.size() ? names[number] : std::string();
+}
+
+// The main unit's four devices as an OK would leave them: the path's two as
+// chosen, the other path's as stored.
+UnitDevices DevicesAfterOk(HWND dialog, const PortSetup& setup) {
+  UnitDevices devices;
+  for (std::size_t index = 0; index < kPortsPerUnit; ++index) {
+    const auto role = static_cast<PortId>(index);
+    devices[index] = StoredDevice(setup.bridge, role, setup.stored.Device(role));
+  }
+  const PortPath& path = setup.path;
+  devices[PortIndex(path.inputPort)] = ChosenDevice(setup.input, SelectedItem(dialog, path.inputList));
+  devices[PortIndex(path.outputPort)] = ChosenDevice(setup.output, SelectedItem(dialog, path.outputList));
+  return devices;
+}
+
 // The path's input goes before its output, so that no input forwards to an
 // output that is closing; both share one deadline. The output opens before
 // the input, so the input never forwards to an output that is not open yet.
@@ -69,6 +105,10 @@ void ShowOpenFailure(HWND owner, const std::string& device) {
 // choice is applied.
 void ApplyChoice(HWND dialog) {
   const PortSetup& setup = KeptState<PortSetup>(dialog);
+  ChosenPorts chosen{};
+  chosen[PortIndex(setup.path.inputPort)] = true;
+  chosen[PortIndex(setup.path.outputPort)] = true;
+  if (!KeepDeviceLoop(dialog, 0, DevicesAfterOk(dialog, setup), chosen)) return;
   SurfaceBridge& bridge = setup.bridge;
   bridge.DeferDeviceChanges();
   bridge.Ports().ClosePath(setup.path.inputPort);
@@ -80,16 +120,9 @@ void ApplyChoice(HWND dialog) {
   EndDialog(dialog, IDOK);
 }
 
-// The name stored beside the port's number; with none stored, the name of
-// the device it opened at start-up, so that a device unplugged since is
-// still known by its name.
-std::string StoredName(const SurfaceBridge& bridge, PortId port) {
-  std::string name = ReadPortDeviceName(PortName(port).c_str());
-  return name.empty() ? bridge.ChosenDeviceName(port) : name;
-}
-
 INT_PTR InitPortSetup(HWND dialog, PortSetup& setup) {
   const PortSettings& stored = setup.bridge.LoadPortSettings();
+  setup.stored = stored;
   const PortPath& path = setup.path;
   setup.input = ListDevices(path.inputPort, (stored.*path.storedInput)(), StoredName(setup.bridge, path.inputPort));
   setup.output = ListDevices(path.outputPort, (stored.*path.storedOutput)(), StoredName(setup.bridge, path.outputPort));
@@ -145,6 +178,12 @@ void ShowListing(HWND dialog, int list, const DeviceListing& listing, int select
   SendMessageA(box, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 }
 
+std::string ChosenDevice(const DeviceListing& listing, int item) {
+  if (item > 0 && item == listing.AbsentItem()) return listing.absentDevice;
+  if (item <= 0 || static_cast<std::size_t>(item) > listing.devices.size()) return std::string();
+  return listing.devices[static_cast<std::size_t>(item - 1)];
+}
+
 int SelectedItem(HWND dialog, int list) {
   return static_cast<int>(SendMessageA(GetDlgItem(dialog, list), LB_GETCURSEL, 0, 0));
 }
@@ -175,7 +214,7 @@ void ApplyDeviceChoice(SurfaceBridge& bridge, HWND failureOwner, const DeviceLis
 }
 
 INT_PTR RunPortSetup(HWND owner, int dialog, SurfaceBridge& bridge) {
-  PortSetup setup{dialog == IDD_DAW_SETUP ? kDawToSurface : kSurfaceToDaw, bridge, {}, {}};
+  PortSetup setup{dialog == IDD_DAW_SETUP ? kDawToSurface : kSurfaceToDaw, bridge, {}, {}, {}};
   return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(dialog), owner, PortSetupProc,
                          reinterpret_cast<LPARAM>(&setup));
 }

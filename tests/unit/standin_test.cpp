@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "standin.h"
@@ -162,6 +163,40 @@ TEST_F(StandIn, AHeldBoxKeepsItsThreadUntilAnswered) {
   standin::WaitUntilIdle();
   EXPECT_EQ(running.worker.rounds.load(), 1);
   EXPECT_FALSE(standin::AnswerBox());
+}
+
+// A box answers with the button pressed, or with its default (Enter); a
+// button it does not show cannot be pressed.
+TEST_F(StandIn, ABoxAnswersWithItsDefaultOrThePressedButton) {
+  struct Case {
+    UINT type;
+    int pressed;  // 0: Enter
+    int result;
+  };
+  const Case cases[] = {
+      {MB_OK, 0, IDOK},
+      {MB_YESNO, 0, IDYES},
+      {MB_YESNO | MB_DEFBUTTON2, 0, IDNO},
+      {MB_YESNO | MB_DEFBUTTON3, 0, IDYES},
+      {MB_YESNO | MB_DEFBUTTON2, IDYES, IDYES},
+      {MB_OKCANCEL, IDCANCEL, IDCANCEL},
+      {MB_YESNOCANCEL | MB_DEFBUTTON3, 0, IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    standin::SetBoxesHeld(c.pressed != 0);
+    int result = 0;
+    std::thread shower([&] { result = MessageBoxA(nullptr, "text", "caption", c.type); });
+    if (c.pressed != 0) {
+      while (standin::StandingBoxCount() == 0) std::this_thread::yield();
+      EXPECT_FALSE(standin::AnswerBox(c.pressed == IDYES ? IDOK : IDYES)) << "a button the box does not show";
+      EXPECT_TRUE(standin::AnswerBox(c.pressed));
+    }
+    shower.join();
+    EXPECT_EQ(result, c.result);
+  }
+  standin::SetBoxesHeld(false);
+  TakeTrace();
 }
 
 TEST_F(StandIn, CriticalSectionsAreRecursive) {

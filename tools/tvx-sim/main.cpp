@@ -125,7 +125,7 @@ class Simulation {
     } else if (name == "boxes") {
       standin::SetBoxesHeld(args[0] == "hold");
     } else if (name == "answer") {
-      standin::AnswerBox();
+      standin::AnswerBox(args.empty() ? 0 : BoxButton(args[0]));
     } else if (name == "reader-delay") {
       standin::SetReaderDelay(static_cast<unsigned>(std::stoul(args[0])));
     } else if (name == "timeline") {

@@ -109,7 +109,7 @@ const std::map<std::string, Shape> kShapes = {
     {"close", {When::Running, 0, 0}},
     {"codepage", {When::SetUp, 1, 1}},      {"thread-codepage", {When::SetUp, 1, 1}},
     {"burst", {When::Any, 4, 100000}},      {"unplug", {When::Any, 1, 1}},
-    {"boxes", {When::Any, 1, 1}},           {"answer", {When::Any, 0, 0}},
+    {"boxes", {When::Any, 1, 1}},           {"answer", {When::Any, 0, 1}},
     {"reader-delay", {When::Any, 1, 1}},
     {"library", {When::SetUp, 2, 2}},       {"jaws-api", {When::Any, 1, 1}},
     {"sapi", {When::Any, 1, 1}},
@@ -118,6 +118,18 @@ const std::map<std::string, Shape> kShapes = {
 };
 
 // The code pages the stand-in knows.
+}  // namespace
+
+int BoxButton(const std::string& name) {
+  if (name == "ok") return 1;
+  if (name == "cancel") return 2;
+  if (name == "yes") return 6;
+  if (name == "no") return 7;
+  return 0;
+}
+
+namespace {
+
 const std::set<unsigned long long> kCodePages = {1251, 1252, 65001};
 
 const std::set<std::string> kReaders = {"jaws", "window-eyes", "nvda", "none"};
@@ -175,6 +187,8 @@ std::string CheckArguments(Command& command) {
     if (!ParseNumber(args[0], 3600000, &number)) return "bad wait";
   } else if (name == "boxes") {
     if (args[0] != "hold" && args[0] != "ok") return "expected hold or ok";
+  } else if (name == "answer") {
+    if (!args.empty() && BoxButton(args[0]) == 0) return "expected ok, cancel, yes or no";
   } else if (name == "reader-delay") {
     if (!ParseNumber(args[0], 60000, &number)) return "bad reader delay";
   } else if (name == "registry") {

@@ -30,3 +30,7 @@ struct ParseResult {
 };
 
 ParseResult ParseScenario(const std::string& text);
+
+// The button an `answer` names: the value a message box returns for it (1 ok,
+// 2 cancel, 6 yes, 7 no), or 0 for a name that is none of them.
+int BoxButton(const std::string& name);

@@ -69,6 +69,10 @@ typedef struct {
   volatile LONG threadCodePage; /* 0: the thread's follows the system's */
   /* Driver: system-exclusive bytes that found no queued receive buffer. */
   volatile LONG lostInputBytes;
+  /* Each standing box's buttons (bit n: the button whose id is n) and the
+     one Enter presses, beside boxWindows. */
+  volatile LONG boxButtons[RIG_MAX_BOXES];
+  volatile LONG boxDefaults[RIG_MAX_BOXES];
 } RigState;
 
 /* A locale whose ANSI code page is the given one, for SetThreadLocale. */

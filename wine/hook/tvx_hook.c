@@ -178,6 +178,7 @@ static const char* IconName(UINT type) {
     case MB_ICONERROR: return " error";
     case MB_ICONWARNING: return " warning";
     case MB_ICONINFORMATION: return " information";
+    case MB_ICONQUESTION: return " question";
     default: return " none";
   }
 }
@@ -195,12 +196,35 @@ static void TraceBox(LPCSTR text, LPCSTR caption, UINT type) {
 }
 
 /* Boxes stand in the order they came up; a new one goes last. */
-static BOOL AddBox(RigState* state) {
+/* A box's buttons as a bit set of their ids, and its default (the one
+   Enter presses; past the last button, the first). */
+static LONG BoxButtons(UINT type, LONG* defaultButton) {
+  static const LONG kOk[] = {IDOK}, kOkCancel[] = {IDOK, IDCANCEL}, kYesNoCancel[] = {IDYES, IDNO, IDCANCEL},
+                    kYesNo[] = {IDYES, IDNO};
+  const LONG* buttons = kOk;
+  UINT count = 1;
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: buttons = kOkCancel; count = 2; break;
+    case MB_YESNOCANCEL: buttons = kYesNoCancel; count = 3; break;
+    case MB_YESNO: buttons = kYesNo; count = 2; break;
+    default: break;
+  }
+  const UINT index = (type & MB_DEFMASK) >> 8;
+  *defaultButton = index < count ? buttons[index] : buttons[0];
+  LONG set = 0;
+  for (UINT i = 0; i < count; ++i) set |= 1L << buttons[i];
+  return set;
+}
+
+static BOOL AddBox(RigState* state, UINT type) {
   EnterCriticalSection(&waitLock);
   const LONG count = state->standingBoxes;
   if (count < RIG_MAX_BOXES) {
     state->boxThreads[count] = (LONG)GetCurrentThreadId();
     state->boxWindows[count] = 0;
+    LONG defaultButton = IDOK;
+    state->boxButtons[count] = BoxButtons(type, &defaultButton);
+    state->boxDefaults[count] = defaultButton;
     InterlockedIncrement(&state->standingBoxes);
   }
   LeaveCriticalSection(&waitLock);
@@ -217,6 +241,8 @@ static void RemoveBox(RigState* state) {
     for (LONG j = i; j + 1 < count; ++j) {
       state->boxThreads[j] = state->boxThreads[j + 1];
       state->boxWindows[j] = state->boxWindows[j + 1];
+      state->boxButtons[j] = state->boxButtons[j + 1];
+      state->boxDefaults[j] = state->boxDefaults[j + 1];
     }
     InterlockedDecrement(&state->standingBoxes);
     InterlockedIncrement(&state->answeredBoxes);
@@ -227,7 +253,7 @@ static void RemoveBox(RigState* state) {
 }
 
 /* The box's window as it becomes active: noted for the runner, and answered
-   at once unless boxes are held. */
+   at once with its default button unless boxes are held. */
 static LRESULT CALLBACK WatchBox(int code, WPARAM wParam, LPARAM lParam) {
   RigState* state = State();
   if (code == HCBT_ACTIVATE && state) {
@@ -237,15 +263,17 @@ static LRESULT CALLBACK WatchBox(int code, WPARAM wParam, LPARAM lParam) {
       /* Only the first activation is the box's own: the owner's dialog is
          activated again while the box goes away. */
       BOOL first = FALSE;
+      LONG defaultButton = IDOK;
       EnterCriticalSection(&waitLock);
       const LONG self = (LONG)GetCurrentThreadId();
       for (LONG i = 0; i < state->standingBoxes; ++i) {
         if (state->boxThreads[i] != self || state->boxWindows[i]) continue;
         state->boxWindows[i] = (LONG64)(INT_PTR)wParam;
+        defaultButton = state->boxDefaults[i];
         first = TRUE;
       }
       LeaveCriticalSection(&waitLock);
-      if (first && !state->holdBoxes) PostMessageA((HWND)wParam, WM_COMMAND, IDOK, 0);
+      if (first && !state->holdBoxes) PostMessageA((HWND)wParam, WM_COMMAND, (WPARAM)defaultButton, 0);
       if (first) RigChanged();
     }
   }
@@ -257,7 +285,7 @@ static int WINAPI HookedMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UIN
   if (!state) return MessageBoxA(owner, text, caption, type);
   TraceBox(text, caption, type);
   const BOOL programThread = IsProgramThread();
-  if (!AddBox(state)) return MessageBoxA(owner, text, caption, type);
+  if (!AddBox(state, type)) return MessageBoxA(owner, text, caption, type);
   if (programThread) RigCount(BusyThreads(), -1);
   HHOOK hook = SetWindowsHookExA(WH_CBT, WatchBox, NULL, GetCurrentThreadId());
   const int result = MessageBoxA(owner, text, caption, type);

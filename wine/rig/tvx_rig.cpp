@@ -813,11 +813,13 @@ bool Plug(const std::string& name) {
   return !inputs.empty() || !outputs.empty();
 }
 
-// OK in the oldest standing box; the box's thread takes it once the box is
-// up (the hook notes the window when the box becomes active). The command
-// ends once the box is gone: until then its thread still counts as waiting
-// in it, and what it does next would look like work already done.
-void AnswerOldestBox() {
+// A button in the oldest standing box (0: its default, as Enter); the box's
+// thread takes it once the box is up (the hook notes the window when the
+// box becomes active). A button the box does not show leaves it standing,
+// as on the host. The command ends once the box is gone: until then its
+// thread still counts as waiting in it, and what it does next would look
+// like work already done.
+void AnswerOldestBox(int button) {
   const LONG answered = state->answeredBoxes;
   const DWORD start = GetTickCount();
   bool posted = false;
@@ -825,7 +827,8 @@ void AnswerOldestBox() {
     if (!posted && state->standingBoxes == 0) return;
     const HWND box = reinterpret_cast<HWND>(static_cast<INT_PTR>(state->boxWindows[0]));
     if (box && !posted) {
-      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      if (button != 0 && (state->boxButtons[0] & (1L << button)) == 0) return;
+      PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(button != 0 ? button : state->boxDefaults[0]), 0);
       posted = true;
     }
     WaitForSingleObject(changed, 10);
@@ -944,7 +947,7 @@ int main(int argc, char** argv) {
     } else if (name == "boxes") {
       state->holdBoxes = args[0] == "hold";
     } else if (name == "answer") {
-      AnswerOldestBox();
+      AnswerOldestBox(args.empty() ? 0 : BoxButton(args[0]));
       Settle();
     } else if (name == "unplug" || name == "plug") {
       const bool changed = name == "unplug" ? Unplug(args[0]) : Plug(args[0]);
