@@ -176,6 +176,21 @@ LRESULT ListBoxCommand(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
     case LB_ADDSTRING:  // not sorted: added at the end
       items.emplace_back(reinterpret_cast<LPCSTR>(lParam));
       return static_cast<LRESULT>(items.size() - 1);
+    case LB_INSERTSTRING: {  // -1: at the end; the selected item stays selected
+      const std::size_t at = static_cast<int>(wParam) == -1 ? items.size() : item;
+      if (at > items.size()) return LB_ERR;
+      items.emplace(items.begin() + static_cast<std::ptrdiff_t>(at), reinterpret_cast<LPCSTR>(lParam));
+      if (list->selection != LB_ERR && static_cast<std::size_t>(list->selection) >= at) ++list->selection;
+      return static_cast<LRESULT>(at);
+    }
+    case LB_DELETESTRING:  // the selected item deleted leaves none selected
+      if (!valid) return LB_ERR;
+      items.erase(items.begin() + static_cast<std::ptrdiff_t>(item));
+      if (list->selection == static_cast<int>(item)) list->selection = LB_ERR;
+      if (list->selection != LB_ERR && list->selection > static_cast<int>(item)) --list->selection;
+      return static_cast<LRESULT>(items.size());
+    case LB_GETCOUNT:
+      return static_cast<LRESULT>(items.size());
     case LB_RESETCONTENT:
       items.clear();
       list->selection = LB_ERR;
@@ -217,6 +232,9 @@ void UserSelects(HWND list, std::size_t item) {
 LRESULT CALLBACK ListBoxProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case LB_ADDSTRING:
+    case LB_INSERTSTRING:
+    case LB_DELETESTRING:
+    case LB_GETCOUNT:
     case LB_RESETCONTENT:
     case LB_SETCURSEL:
     case LB_GETCURSEL:
