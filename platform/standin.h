@@ -149,6 +149,29 @@ bool KnownCodePage(UINT page);
 using ShortMessageObserver = void (*)(DWORD message);
 void SetShortMessageObserver(ShortMessageObserver observer);
 
+// --- Files ----------------------------------------------------------------
+// The user's roaming application-data folder as SHGetFolderPathW gives it.
+// Files under it are kept in the host folder set here ("AppData/Roaming"
+// under the current directory of each call, unless set); every other Windows
+// path is taken relative to the current directory.
+constexpr const char* kAppDataFolder = "C:\\Users\\Musician\\AppData\\Roaming";
+void SetAppDataHostFolder(const std::string& hostFolder);
+// SHGetFolderPathW gives no folder (E_FAIL), as for a user without a profile.
+void SetAppDataUnavailable(bool unavailable);
+// Where the stand-in keeps the file of a Windows path.
+std::string HostPath(const std::string& windowsPath);
+// In the folder (a Windows path) no file can be created, replaced, renamed
+// or deleted, nor the folder itself made: ERROR_ACCESS_DENIED, as Windows
+// answers for a folder the user may not write. Reading is not affected.
+void SetFolderReadOnly(const std::string& windowsFolder, bool readOnly);
+// The next count calls of function fail with code and have no effect:
+// "CreateDirectoryW", "CreateFileW", "WriteFile", "FlushFileBuffers",
+// "MoveFileExW", "DeleteFileW".
+void FailFileCalls(const std::string& function, int count, DWORD code);
+// The text as a trace shows it: the application-data folder written
+// %APPDATA%, so that host and Wine traces match.
+std::string TracedPaths(std::string text);
+
 // --- Registry --------------------------------------------------------------
 void SetRegistryDword(const std::string& name, DWORD value);
 void SetRegistryValue(const std::string& name, DWORD type, const std::vector<std::uint8_t>& bytes);

@@ -117,6 +117,42 @@ BOOL FreeLibrary(HMODULE module);
 DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId,
                      LPSTR buffer, DWORD size, void* arguments);
 
+// Files (kernel32). Paths are Windows paths; the stand-in keeps the files
+// in the host's file system (see platform/standin.h for where).
+struct OVERLAPPED;
+typedef OVERLAPPED* LPOVERLAPPED;
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1)))
+#define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_ARCHIVE 0x00000020
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+#define MOVEFILE_WRITE_THROUGH 0x00000008
+#define ERROR_PATH_NOT_FOUND 3L
+#define ERROR_SHARING_VIOLATION 32L
+#define ERROR_FILE_EXISTS 80L
+#define ERROR_DISK_FULL 112L
+#define ERROR_ALREADY_EXISTS 183L
+// The attributes of a file or folder; INVALID_FILE_ATTRIBUTES when there is
+// none (ERROR_FILE_NOT_FOUND, or ERROR_PATH_NOT_FOUND when its folder is
+// missing).
+DWORD GetFileAttributesW(LPCWSTR path);
+// One folder, whose parent must exist; ERROR_ALREADY_EXISTS when it does.
+BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
+// Only GENERIC_WRITE with CREATE_NEW or CREATE_ALWAYS is supported here.
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                   DWORD flags, HANDLE templateFile);
+BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped);
+BOOL FlushFileBuffers(HANDLE file);
+// Renames a file; the target is replaced only with MOVEFILE_REPLACE_EXISTING
+// (else ERROR_ALREADY_EXISTS).
+BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
+BOOL DeleteFileW(LPCWSTR path);
 // Threads, events and waits. A thread handle is signalled when its thread
 // ends; events are manual- or auto-reset as created.
 typedef std::size_t SIZE_T;

@@ -860,7 +860,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     lastBoxOwner = owner;
   }
   standin::Trace("box " + standin::Quote(caption != nullptr ? caption : "Error") + " " +
-                 standin::Quote(text != nullptr ? text : "") + " " + IconName(type));
+                 standin::Quote(standin::TracedPaths(text != nullptr ? text : "")) + " " + IconName(type));
   StandWhileHeld();
   return IDOK;
 }
