@@ -88,6 +88,8 @@ class SurfaceBridge {
   // speech options, the setup dialogs open and close the ports.
   Announcer& Announcing() { return announcer; }
   MidiPorts& Ports() { return ports; }
+  // What a dialog says (the button names dialog's key found).
+  const SpeechOutput& Speech() const { return speech; }
   // The custom names in force (any thread; see CustomNames).
   const CustomNameTable& Names() const { return customNames.Current(); }
   // User-interface thread: writes table to the user's names file (keeping a
