@@ -164,6 +164,11 @@ std::string HostPath(const std::string& windowsPath);
 // or deleted, nor the folder itself made: ERROR_ACCESS_DENIED, as Windows
 // answers for a folder the user may not write. Reading is not affected.
 void SetFolderReadOnly(const std::string& windowsFolder, bool readOnly);
+// Another program holds the file (a Windows path) open without sharing it,
+// or no longer: while it does, opening the file (to read it or to write
+// it), renaming it, replacing it or deleting it fails with
+// ERROR_SHARING_VIOLATION; its attributes can still be read.
+void SetFileHeld(const std::string& windowsPath, bool held);
 // The next count calls of function fail with code and have no effect:
 // "CreateDirectoryW", "CreateFileW", "WriteFile", "FlushFileBuffers",
 // "MoveFileExW", "DeleteFileW".
@@ -256,6 +261,11 @@ void SelectListItem(HWND dialog, int list, int item);
 // The user presses the button with this id in the dialog; for 2 (IDCANCEL)
 // also Escape and the close box. Posted, as the input would be.
 void PressDialogButton(HWND dialog, int id);
+// The user types text into the edit control with this id in the dialog: it
+// takes the focus and its text becomes text (cut to its limit, cased as its
+// style says), and the dialog hears EN_UPDATE and EN_CHANGE. Posted, as the
+// input would be. False when there is no such enabled edit control.
+bool TypeIntoControl(HWND dialog, int id, const std::string& text);
 // A dialog's title; the items and the selected item (-1 for none) of one of
 // its list boxes.
 std::string WindowTitle(HWND window);

@@ -279,17 +279,39 @@ typedef WORD ATOM;
 
 // List boxes and buttons.
 #define LB_ADDSTRING 0x0180
-#define LB_INSERTSTRING 0x0181
-#define LB_DELETESTRING 0x0182
 #define LB_RESETCONTENT 0x0184
 #define LB_SETCURSEL 0x0186
 #define LB_GETCURSEL 0x0188
 #define LB_GETTEXT 0x0189
 #define LB_GETTEXTLEN 0x018A
+#define LB_INSERTSTRING 0x0181
+#define LB_DELETESTRING 0x0182
 #define LB_GETCOUNT 0x018B
+#define LB_SETITEMDATA 0x019A
+#define LB_GETITEMDATA 0x0199
 #define LB_ERR (-1)
 #define LBN_SELCHANGE 1
 #define BN_CLICKED 0
+// Texts of windows and controls, and edit controls. A single-line edit
+// control tells its dialog EN_UPDATE then EN_CHANGE after every WM_SETTEXT
+// (SetDlgItemTextA included), as Windows' does; a multi-line one does not.
+#define WM_SETTEXT 0x000C
+#define WM_GETTEXT 0x000D
+#define WM_GETTEXTLENGTH 0x000E
+#define EM_GETLIMITTEXT 0x00D5
+#define EM_LIMITTEXT 0x00C5
+#define EM_SETLIMITTEXT EM_LIMITTEXT
+#define EN_SETFOCUS 0x0100
+#define EN_KILLFOCUS 0x0200
+#define EN_CHANGE 0x0300
+#define EN_UPDATE 0x0400
+#define ES_LEFT 0x0000L
+#define ES_MULTILINE 0x0004L
+#define ES_UPPERCASE 0x0008L
+#define ES_LOWERCASE 0x0010L
+#define ES_AUTOHSCROLL 0x0080L
+#define WS_TABSTOP 0x00010000L
+#define WS_DISABLED 0x08000000L
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
 #define BM_CLICK 0x00F5
@@ -372,6 +394,16 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 HWND GetDlgItem(HWND dialog, int id);
 // The text of the dialog's control with this id.
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
+// The control's text (WM_GETTEXT), cut to size - 1 characters; its length.
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int size);
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL SetWindowTextA(HWND window, LPCSTR text);
+int GetWindowTextA(HWND window, LPSTR text, int size);
+int GetWindowTextLengthA(HWND window);
+// A disabled control takes neither the focus nor the user's clicks; returns
+// whether it was disabled before.
+BOOL EnableWindow(HWND window, BOOL enable);
+BOOL IsWindowEnabled(HWND window);
 // A dialog's own value beside its procedure (only DWLP_USER): the value
 // that was there is returned, 0 at first.
 #define DWLP_USER static_cast<int>(sizeof(LRESULT) + sizeof(DLGPROC))

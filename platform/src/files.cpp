@@ -40,6 +40,7 @@ std::mutex filesMutex;
 std::string appDataHost = kDefaultAppDataHost;
 bool appDataUnavailable = false;
 std::set<std::string> readOnlyFolders;  // host paths, normalised
+std::set<std::string> heldFiles;        // the same
 std::set<StandInFile*> openFiles;
 struct FileFailure {
   int count = 0;
@@ -122,6 +123,12 @@ bool Refused(const std::string& hostPath) {
   return false;
 }
 
+bool Held(const std::string& hostPath) {
+  const std::string path = Normalised(hostPath);
+  std::lock_guard<std::mutex> lock(filesMutex);
+  return heldFiles.count(path) != 0;
+}
+
 // The next planned failure of function, if any: its code (else 0).
 DWORD PlannedFailure(const char* function) {
   std::lock_guard<std::mutex> lock(filesMutex);
@@ -192,6 +199,16 @@ void SetFolderReadOnly(const std::string& windowsFolder, bool readOnly) {
   }
 }
 
+void SetFileHeld(const std::string& windowsPath, bool held) {
+  const std::string path = Normalised(HostPath(windowsPath));
+  std::lock_guard<std::mutex> lock(filesMutex);
+  if (held) {
+    heldFiles.insert(path);
+  } else {
+    heldFiles.erase(path);
+  }
+}
+
 void FailFileCalls(const std::string& function, int count, DWORD code) {
   std::lock_guard<std::mutex> lock(filesMutex);
   fileFailures[function] = FileFailure{count, code};
@@ -209,6 +226,8 @@ std::string TracedPaths(std::string text) {
 namespace detail {
 
 std::string HostPath(const WCHAR* windowsPath) { return standin::HostPath(Utf8(windowsPath)); }
+
+bool FileHeld(const std::string& hostPath) { return Held(hostPath); }
 
 bool CloseFile(HANDLE handle) {
   StandInFile* file = nullptr;
@@ -230,6 +249,7 @@ void ResetFiles() {
     appDataHost = kDefaultAppDataHost;
     appDataUnavailable = false;
     readOnlyFolders.clear();
+    heldFiles.clear();
     fileFailures.clear();
   }
   for (StandInFile* file : left) {
@@ -311,6 +331,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
     refusal = ERROR_ACCESS_DENIED;
   } else if (exists && disposition == CREATE_NEW) {
     refusal = ERROR_FILE_EXISTS;
+  } else if (Held(host)) {
+    refusal = ERROR_SHARING_VIOLATION;
   } else if (Refused(host)) {
     refusal = ERROR_ACCESS_DENIED;
   }
@@ -362,6 +384,7 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
   if (targetExists && (flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS);
   if (targetExists && fs::is_directory(target, error)) return Fail(ERROR_ACCESS_DENIED);
   if (Refused(source) || Refused(target)) return Fail(ERROR_ACCESS_DENIED);
+  if (Held(source) || (targetExists && Held(target))) return Fail(ERROR_SHARING_VIOLATION);
   fs::rename(source, target, error);
   return error ? Fail(ErrorOf(error)) : TRUE;
 }
@@ -374,5 +397,6 @@ BOOL DeleteFileW(LPCWSTR path) {
   if (!fs::exists(host, error)) return Fail(ParentExists(host) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
   if (fs::is_directory(host, error)) return Fail(ERROR_ACCESS_DENIED);
   if (Refused(host)) return Fail(ERROR_ACCESS_DENIED);
+  if (Held(host)) return Fail(ERROR_SHARING_VIOLATION);
   return fs::remove(host, error) ? TRUE : Fail(ErrorOf(error));
 }

@@ -78,6 +78,8 @@ void ReaderCallDelay();
 // (false when the handle is not an open file, CloseHandle then looks on).
 std::string HostPath(const WCHAR* windowsPath);
 bool CloseFile(HANDLE handle);
+// Whether another program holds the file open without sharing it.
+bool FileHeld(const std::string& hostPath);
 
 // Each library's part of Reset().
 void ResetWinmm();

@@ -55,6 +55,9 @@ HRESULT OpenStream(const std::string& path, DWORD mode, IStream** stream) {
   std::error_code ignored;
   // Windows will not open a folder as a file stream.
   if (std::filesystem::is_directory(path, ignored)) return HRESULT_FROM_WIN32(kAccessDenied);
+  if (standin::detail::FileHeld(path) && std::filesystem::exists(path, ignored)) {
+    return HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
+  }
   std::FILE* opened = std::fopen(path.c_str(), "rb");
   if (opened == nullptr) return OpenFailure(errno);
   *stream = new FileStream(opened);
