@@ -220,6 +220,10 @@ class Simulation {
   }
 
   void Start() {
+    // Windows always has the user's roaming application-data folder; only
+    // the program's own folder in it may be missing.
+    std::error_code ignored;
+    std::filesystem::create_directories(standin::HostPath(standin::kAppDataFolder), ignored);
     standin::SetTraceTimeOrigin();
     running = true;
     uiThread = std::thread([this] {
