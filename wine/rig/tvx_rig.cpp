@@ -701,23 +701,31 @@ bool userFolderReadOnly = false;
 
 std::string UserFolder() { return appDataFolder + "\\Tallyvox Lite"; }
 
-// Runs a program of the host (not of Wine), which Wine starts as such; its
-// exit code, or -1 when it could not run.
-int RunHostProgram(const std::string& commandLine) {
+// Starts a program of the host (not of Wine), which Wine runs as such; false
+// when it could not. Wine's handle of such a process tells neither when it
+// ends nor its exit code: whoever starts one looks at its effect.
+bool StartHostProgram(const std::string& commandLine) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
   std::vector<char> line(commandLine.begin(), commandLine.end());
   line.push_back('\0');
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    return -1;
+    return false;
   }
-  WaitForSingleObject(process.hProcess, kCommandTimeoutMs);
-  DWORD code = 1;
-  GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return static_cast<int>(code);
+  return true;
+}
+
+// Whether a new file in the user's folder is refused now.
+bool UserFolderRefusesFiles() {
+  const std::string probe = UserFolder() + "\\rig-probe.tmp";
+  HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return true;
+  CloseHandle(file);
+  DeleteFileA(probe.c_str());
+  return false;
 }
 
 // Windows refuses a user a folder whose access list denies writing; Wine
@@ -735,7 +743,13 @@ bool SetUserFolderImmutable(bool immutable) {
   if (path == nullptr) return false;
   const std::string command = std::string("/usr/bin/chattr ") + (immutable ? "+i" : "-i") + " \"" + path + "\"";
   HeapFree(GetProcessHeap(), 0, path);
-  return RunHostProgram(command) == 0;
+  if (!StartHostProgram(command)) return false;
+  const DWORD start = GetTickCount();
+  while (UserFolderRefusesFiles() != immutable) {
+    if (GetTickCount() - start > kCommandTimeoutMs / 4) return false;
+    Sleep(10);
+  }
+  return true;
 }
 
 void ReleaseUserFiles() {
