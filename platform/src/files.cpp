@@ -272,6 +272,10 @@ HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWS
     if (appDataUnavailable) return E_FAIL;
   }
   if (folder != CSIDL_APPDATA) return E_INVALIDARG;
+  // A user's profile has the folder; so does the stand-in's, from the
+  // moment the program asks for it.
+  std::error_code ignored;
+  fs::create_directories(standin::HostPath(standin::kAppDataFolder), ignored);
   const char* text = standin::kAppDataFolder;
   std::size_t i = 0;
   for (; text[i] != '\0'; ++i) path[i] = static_cast<WCHAR>(text[i]);

@@ -88,9 +88,15 @@ class Simulation {
     } else if (name == "user-file-hex") {
       WriteUserFile(args[0], std::string(command.bytes.begin(), command.bytes.end()));
     } else if (name == "user-folder") {
+      // Made first, as the Wine rig must make it to refuse it.
+      std::error_code ignored;
+      std::filesystem::create_directories(UserFile("x").parent_path(), ignored);
       standin::SetFolderReadOnly(kUserFolder, args[0] == "read-only");
     } else if (name == "hold-user-file" || name == "release-user-file") {
-      standin::SetFileHeld(kUserFolder + "\\" + args[0], name == "hold-user-file");
+      // Only a file that is there can be held open.
+      std::error_code ignored;
+      const bool there = std::filesystem::exists(UserFile(args[0]), ignored);
+      standin::SetFileHeld(kUserFolder + "\\" + args[0], name == "hold-user-file" && there);
     } else if (name == "show-user-file") {
       ShowUserFile(args[0]);
     } else if (name == "type") {
