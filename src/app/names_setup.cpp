@@ -27,7 +27,8 @@ namespace {
 // unit), or kFinderInputClosed when a surface went.
 constexpr UINT kKeyFound = WM_APP + 20;
 // The program is ending (File/Exit): finding stops and the dialog ends
-// without touching anything.
+// without touching anything, with neither OK's nor Cancel's result, as a
+// dialog that its owner takes down.
 constexpr UINT kProgramEnding = WM_APP + 21;
 
 constexpr const char* kCaption = "Button names";
@@ -410,8 +411,8 @@ INT_PTR CALLBACK NamesSetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case kProgramEnding:
       StopFinding(KeptState<NamesSetup>(dialog));
       KeptState<NamesSetup>(dialog).bridge = nullptr;
-      if (openCodeDialog != nullptr) EndDialog(openCodeDialog, IDCANCEL);
-      EndDialog(dialog, IDCANCEL);
+      if (openCodeDialog != nullptr) EndDialog(openCodeDialog, 0);
+      EndDialog(dialog, 0);
       return TRUE;
     case WM_DESTROY:
       StopFinding(KeptState<NamesSetup>(dialog));
