@@ -686,8 +686,9 @@ static HWND OpenNames(HWND main) {
   return dialog;
 }
 
-/* The surface's input on the rig's second device, as a user chooses it in
-   "MIDI Button Setup  ": the last item of the focused list, then Enter. */
+/* The surface's path on the rig's second devices, chosen in "MIDI Button
+   Setup  " (how its keys work is checked above): the first devices are the
+   DAW's path's by now. */
 static void ChooseSurfaceInput(HWND main) {
   HWND dialog;
   Foreground(main);
@@ -695,10 +696,9 @@ static void ChooseSurfaceInput(HWND main) {
   Tap('B');
   dialog = WaitForDialog(main, "MIDI Button Setup  ");
   if (dialog == NULL) return;
-  Foreground(dialog);
-  Tap(VK_END);
-  Tap(VK_RETURN);
-  WaitFor(WindowGone, dialog, 10000);
+  SendMessageA(GetDlgItem(dialog, 115), LB_SETCURSEL, 2, 0);
+  SendMessageA(GetDlgItem(dialog, 117), LB_SETCURSEL, 2, 0);
+  Check(PressButton(dialog, IDOK), "OK opens the surface's path without a box");
   Check(StoredPort("Mackie MIDI In") == 1, "the surface's input is the rig's second device (%lu)",
         (unsigned long)StoredPort("Mackie MIDI In"));
 }
@@ -751,9 +751,6 @@ static void CheckNamesFileWritten(void) {
 static void CheckButtonNames(HWND main) {
   HWND dialog, keys, label;
   char text[128] = "";
-  char path[MAX_PATH];
-  UserNamesPath(path, sizeof path);
-  DeleteFileA(path);
   ChooseSurfaceInput(main);
   dialog = OpenNames(main);
   if (dialog == NULL) return;
@@ -933,6 +930,14 @@ int main(int argc, char** argv) {
   }
   CheckVersion(argv[1]);
 
+  /* Each run starts as a first start does: no stored choices (the names
+     check stores the surface's path), no names file of the user's. */
+  RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\Velbrook\\Tallyvox");
+  {
+    char path[MAX_PATH];
+    UserNamesPath(path, sizeof path);
+    DeleteFileA(path);
+  }
   ServeRig();
   memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
