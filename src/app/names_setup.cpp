@@ -400,9 +400,10 @@ INT_PTR OnCommand(HWND dialog, NamesSetup& setup, WORD id, WORD code) {
 // Every way the dialog ends goes through WM_DESTROY, the main window's
 // closing included: no key stays taken from the DAW after it.
 INT_PTR CALLBACK NamesSetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) return InitNamesSetup(dialog, KeepState<NamesSetup>(dialog, lParam));
+  // Before WM_INITDIALOG (the controls being made) there is no state yet.
+  if (GetWindowLongPtrA(dialog, DWLP_USER) == 0) return FALSE;
   switch (message) {
-    case WM_INITDIALOG:
-      return InitNamesSetup(dialog, KeepState<NamesSetup>(dialog, lParam));
     case WM_COMMAND:
       return OnCommand(dialog, KeptState<NamesSetup>(dialog), LOWORD(wParam), HIWORD(wParam));
     case kKeyFound:
@@ -425,7 +426,9 @@ INT_PTR CALLBACK NamesSetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 
 }  // namespace
 
+// One at a time: the dialog is the one finder of keys.
 INT_PTR RunNamesSetup(HWND owner, SurfaceBridge& bridge) {
+  if (openDialog != nullptr) return 0;
   NamesSetup setup{&bridge, {}, {}, false};
   return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_BUTTON_NAMES), owner, NamesSetupProc,
                          reinterpret_cast<LPARAM>(&setup));
