@@ -153,7 +153,9 @@ void SetShortMessageObserver(ShortMessageObserver observer);
 // The user's roaming application-data folder as SHGetFolderPathW gives it.
 // Files under it are kept in the host folder set here ("AppData/Roaming"
 // under the current directory of each call, unless set); every other Windows
-// path is taken relative to the current directory.
+// path is taken relative to the current directory, backslashes as
+// separators (the program's folder C:\TallyvoxLite is "C:/TallyvoxLite"
+// there).
 constexpr const char* kAppDataFolder = "C:\\Users\\Musician\\AppData\\Roaming";
 void SetAppDataHostFolder(const std::string& hostFolder);
 // SHGetFolderPathW gives no folder (E_FAIL), as for a user without a profile.

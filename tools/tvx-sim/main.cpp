@@ -23,6 +23,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
 namespace {
 
 constexpr const char* kMainWindowTitle = "Tallyvox Lite";
+// The folder of the program's own file.
+const std::string kProgramFolder = "C:\\TallyvoxLite";
 // The user's own folder of the program, where its names file lies.
 const std::string kUserFolder = std::string(standin::kAppDataFolder) + "\\Tallyvox Lite";
 
@@ -83,6 +85,8 @@ class Simulation {
       WriteFile(args[0], command.content);
     } else if (name == "file-hex") {
       WriteFile(args[0], std::string(command.bytes.begin(), command.bytes.end()));
+    } else if (name == "program-file") {
+      WriteFileAt(standin::HostPath(kProgramFolder + "\\" + args[0]), command.content);
     } else if (name == "user-file") {
       WriteUserFile(args[0], command.content);
     } else if (name == "user-file-hex") {
@@ -197,7 +201,10 @@ class Simulation {
   }
 
   static void WriteUserFile(const std::string& name, const std::string& content) {
-    const std::filesystem::path path = UserFile(name);
+    WriteFileAt(UserFile(name), content);
+  }
+
+  static void WriteFileAt(const std::filesystem::path& path, const std::string& content) {
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
     std::ofstream file(path, std::ios::binary);

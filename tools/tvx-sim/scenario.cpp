@@ -118,7 +118,7 @@ const std::map<std::string, Shape> kShapes = {
     {"user-file", {When::SetUp, 1, 1}},     {"user-file-hex", {When::SetUp, 1, 100000}},
     {"user-folder", {When::Any, 1, 1}},     {"type", {When::Running, 2, 2}},
     {"show-user-file", {When::Running, 1, 1}}, {"hold-user-file", {When::Any, 1, 1}},
-    {"release-user-file", {When::Any, 1, 1}},
+    {"release-user-file", {When::Any, 1, 1}}, {"program-file", {When::SetUp, 1, 1}},
 };
 
 // The code pages the stand-in knows.
@@ -191,8 +191,12 @@ std::string CheckArguments(Command& command) {
   } else if (name == "file-hex" || name == "user-file-hex") {
     if (!ParseHex(args, 1, &command.bytes)) return "bad hex byte";
   } else if (name == "user-file" || name == "show-user-file" || name == "hold-user-file" ||
-             name == "release-user-file") {
+             name == "release-user-file" || name == "program-file") {
     if (!IsPlainFileName(args[0])) return "expected a file name without a folder";
+    const std::string& file = args[0];
+    if (name == "program-file" && (file.size() < 4 || file.compare(file.size() - 4, 4, ".xml") != 0)) {
+      return "a file beside the program is a names file, NAME.xml";
+    }
   } else if (name == "user-folder") {
     if (args[0] != "read-only" && args[0] != "writable") return "expected read-only or writable";
   } else if (name == "type") {
@@ -276,7 +280,7 @@ ParseResult ParseScenario(const std::string& text) {
     if (command.name == "start") started = true;
     const std::string reason = CheckArguments(command);
     if (!reason.empty()) return fail(reason);
-    if (command.name == "file" || command.name == "user-file") {
+    if (command.name == "file" || command.name == "user-file" || command.name == "program-file") {
       std::size_t end = i + 1;
       while (end < lines.size() && !IsEnd(lines[end])) {
         command.content += lines[end] + "\n";

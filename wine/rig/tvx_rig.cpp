@@ -842,6 +842,19 @@ void SetUserFolderReadOnly(bool readOnly) {
   userFolderReadOnly = readOnly;
 }
 
+// Files a scenario puts beside the program (the names files that ship with
+// it); the prefix's program folder holds no names file of its own, so every
+// one there is a scenario's and goes before and after each run.
+void ClearProgramFiles() {
+  WIN32_FIND_DATAA found = {};
+  HANDLE search = FindFirstFileA("C:\\TallyvoxLite\\*.xml", &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    DeleteFileA((std::string("C:\\TallyvoxLite\\") + found.cFileName).c_str());
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
 // A folder no earlier run has used, so no file of another scenario is there.
 std::string FreshFolder() {
   CreateDirectoryA("C:\\tvx-run", nullptr);
@@ -1077,6 +1090,7 @@ int main(int argc, char** argv) {
   const std::string folder = FreshFolder();
   FindAppData();
   ClearUserFolder();
+  ClearProgramFiles();
   for (const Command& command : parsed.commands) {
     const std::string& name = command.name;
     const auto& args = command.args;
@@ -1092,6 +1106,8 @@ int main(int argc, char** argv) {
       WriteFileBytes(folder, args[0], command.content);
     } else if (name == "file-hex") {
       WriteFileBytes(folder, args[0], std::string(command.bytes.begin(), command.bytes.end()));
+    } else if (name == "program-file") {
+      WriteFileBytes("C:\\TallyvoxLite", args[0], command.content);
     } else if (name == "user-file") {
       WriteUserFile(args[0], command.content);
     } else if (name == "user-file-hex") {
@@ -1205,6 +1221,7 @@ int main(int argc, char** argv) {
   }
   CloseMainWindow();
   ClearUserFolder();
+  ClearProgramFiles();
   if (const LONG lost = state->lostInputBytes) {
     std::fprintf(stderr, "tvx-rig: %ld input bytes were lost: no receive buffer was queued\n", static_cast<long>(lost));
   }
