@@ -149,6 +149,36 @@ bool KnownCodePage(UINT page);
 using ShortMessageObserver = void (*)(DWORD message);
 void SetShortMessageObserver(ShortMessageObserver observer);
 
+// --- Files ----------------------------------------------------------------
+// The user's roaming application-data folder as SHGetFolderPathW gives it.
+// Files under it are kept in the host folder set here ("AppData/Roaming"
+// under the current directory of each call, unless set); every other Windows
+// path is taken relative to the current directory, backslashes as
+// separators (the program's folder C:\TallyvoxLite is "C:/TallyvoxLite"
+// there).
+constexpr const char* kAppDataFolder = "C:\\Users\\Musician\\AppData\\Roaming";
+void SetAppDataHostFolder(const std::string& hostFolder);
+// SHGetFolderPathW gives no folder (E_FAIL), as for a user without a profile.
+void SetAppDataUnavailable(bool unavailable);
+// Where the stand-in keeps the file of a Windows path.
+std::string HostPath(const std::string& windowsPath);
+// In the folder (a Windows path) no file can be created, replaced, renamed
+// or deleted, nor the folder itself made: ERROR_ACCESS_DENIED, as Windows
+// answers for a folder the user may not write. Reading is not affected.
+void SetFolderReadOnly(const std::string& windowsFolder, bool readOnly);
+// Another program holds the file (a Windows path) open without sharing it,
+// or no longer: while it does, opening the file (to read it or to write
+// it), renaming it, replacing it or deleting it fails with
+// ERROR_SHARING_VIOLATION; its attributes can still be read.
+void SetFileHeld(const std::string& windowsPath, bool held);
+// The next count calls of function fail with code and have no effect:
+// "CreateDirectoryW", "CreateFileW", "WriteFile", "FlushFileBuffers",
+// "MoveFileExW", "DeleteFileW".
+void FailFileCalls(const std::string& function, int count, DWORD code);
+// The text as a trace shows it: the application-data folder written
+// %APPDATA%, so that host and Wine traces match.
+std::string TracedPaths(std::string text);
+
 // --- Registry --------------------------------------------------------------
 void SetRegistryDword(const std::string& name, DWORD value);
 void SetRegistryValue(const std::string& name, DWORD type, const std::vector<std::uint8_t>& bytes);
@@ -233,6 +263,11 @@ void SelectListItem(HWND dialog, int list, int item);
 // The user presses the button with this id in the dialog; for 2 (IDCANCEL)
 // also Escape and the close box. Posted, as the input would be.
 void PressDialogButton(HWND dialog, int id);
+// The user types text into the edit control with this id in the dialog: it
+// takes the focus and its text becomes text (cut to its limit, cased as its
+// style says), and the dialog hears EN_UPDATE and EN_CHANGE. Posted, as the
+// input would be. False when there is no such enabled edit control.
+bool TypeIntoControl(HWND dialog, int id, const std::string& text);
 // A dialog's title; the items and the selected item (-1 for none) of one of
 // its list boxes.
 std::string WindowTitle(HWND window);

@@ -7,9 +7,11 @@
    reads each dialog's title, controls, texts, list items and focus, closes
    it with Cancel, Escape and OK, opens the About box and the help file,
    ends the program with File/Exit, and writes PNG screenshots of the main
-   window, the Options menu, the three dialogs and the help window into the
-   folder SHOTS. Prints one line per
-   check; exits 0 when every check passed. */
+   window, the Options menu, the dialogs and the help window into the
+   folder SHOTS. In "Button names" it finds a key by pressing it on the
+   surface (the rig's MIDI driver, served here as the scenario runner serves
+   it), types a label, presses OK and reads back the user's names file.
+   Prints one line per check; exits 0 when every check passed. */
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -164,14 +166,18 @@ struct MenuItem {
 };
 struct MenuPopup {
   const char* text;
-  struct MenuItem items[4];
+  struct MenuItem items[5];
   int count;
 };
 static const struct MenuPopup kMenu[] = {
     {"&File", {{"E&xit", 210}}, 1},
     {"&Options",
-     {{"&Buttons setup...", 212}, {"&DAW setup...", 211}, {"E&xtender setup...", 216}, {"&Speech options...", 215}},
-     4},
+     {{"&Buttons setup...", 212},
+      {"&DAW setup...", 211},
+      {"E&xtender setup...", 216},
+      {"&Speech options...", 215},
+      {"Button &names...", 217}},
+     5},
     {"&Help", {{"&Help Topics......", 213}, {"&About......", 214}}, 2},
 };
 
@@ -550,6 +556,253 @@ static void CheckExtenderSetup(HWND main) {
   Check(WaitFor(WindowGone, dialog, 5000), "Escape closes \"Extender setup\"");
 }
 
+/* --- The rig's MIDI driver ---------------------------------------------------- */
+
+/* The driver talks to whoever started the program (TVX_RIG set) as to the
+   scenario runner: it takes MIDI to deliver on one pipe, and the program's
+   stand-ins send their trace lines on another, each answered. */
+#define TRACE_PIPE "\\\\.\\pipe\\tvx-rig-trace"
+#define MIDI_PIPE "\\\\.\\pipe\\tvx-rig-midi"
+
+static HANDLE midiPipe = INVALID_HANDLE_VALUE;
+static volatile LONG midiConnected;
+
+static DWORD WINAPI ServeTraceClient(LPVOID parameter) {
+  HANDLE pipe = (HANDLE)parameter;
+  static char ignored[1 << 16];
+  DWORD count = 0;
+  for (;;) {
+    if (!ReadFile(pipe, ignored, sizeof ignored, &count, NULL)) {
+      if (GetLastError() == ERROR_MORE_DATA) continue;
+      break;
+    }
+    if (!WriteFile(pipe, "ok", 2, &count, NULL)) break;
+  }
+  CloseHandle(pipe);
+  return 0;
+}
+
+static DWORD WINAPI AcceptTraceClients(LPVOID parameter) {
+  (void)parameter;
+  for (;;) {
+    HANDLE pipe = CreateNamedPipeA(TRACE_PIPE, PIPE_ACCESS_DUPLEX,
+                                   PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES,
+                                   1 << 16, 1 << 16, 0, NULL);
+    if (pipe == INVALID_HANDLE_VALUE) return 0;
+    if (ConnectNamedPipe(pipe, NULL) || GetLastError() == ERROR_PIPE_CONNECTED) {
+      CloseHandle(CreateThread(NULL, 0, ServeTraceClient, pipe, 0, NULL));
+    } else {
+      CloseHandle(pipe);
+    }
+  }
+}
+
+static DWORD WINAPI AcceptDriver(LPVOID parameter) {
+  (void)parameter;
+  if (ConnectNamedPipe(midiPipe, NULL) || GetLastError() == ERROR_PIPE_CONNECTED) {
+    InterlockedExchange(&midiConnected, 1);
+  }
+  return 0;
+}
+
+/* Before the program starts: what it starts inherits TVX_RIG. */
+static void ServeRig(void) {
+  SetEnvironmentVariableA("TVX_RIG", "1");
+  midiPipe = CreateNamedPipeA(MIDI_PIPE, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
+                              1 << 16, 1 << 16, 0, NULL);
+  Check(midiPipe != INVALID_HANDLE_VALUE, "the MIDI driver's pipe is served");
+  CloseHandle(CreateThread(NULL, 0, AcceptTraceClients, NULL, 0, NULL));
+  if (midiPipe != INVALID_HANDLE_VALUE) CloseHandle(CreateThread(NULL, 0, AcceptDriver, NULL, 0, NULL));
+}
+
+static BOOL DriverConnected(const void* arg) {
+  (void)arg;
+  return midiConnected != 0;
+}
+
+/* The input device (by its In number) sends these bytes (hex pairs). */
+static BOOL DeviceSends(int device, const char* hex) {
+  char command[256];
+  char answer[16];
+  DWORD count = 0;
+  if (!WaitFor(DriverConnected, NULL, 10000)) return FALSE;
+  snprintf(command, sizeof command, "S %d %s", device, hex);
+  return WriteFile(midiPipe, command, (DWORD)strlen(command), &count, NULL) &&
+         ReadFile(midiPipe, answer, sizeof answer, &count, NULL);
+}
+
+/* --- The button names dialog ----------------------------------------------- */
+
+#define KEYS_LIST 702
+#define KEY_LABEL 704
+#define FIND_KEYS 705
+#define PLAY_NOTE 94
+
+static const struct Control kNamesControls[] = {
+    {701, "Static", "&Keys:"},
+    {KEYS_LIST, "ListBox", ""},
+    {703, "Static", "&Label:"},
+    {KEY_LABEL, "Edit", ""},
+    {FIND_KEYS, "Button", "&Find keys on the surface"},
+    {706, "Static", "Assignment &codes:"},
+    {707, "ListBox", ""},
+    {708, "Static", "Assignment l&abel:"},
+    {709, "Edit", ""},
+    {710, "Button", "A&dd..."},
+    {711, "Button", "&Remove"},
+    {712, "Button", "&Start from the Mackie Control Pro's labels"},
+    {IDOK, "Button", "OK"},
+    {IDCANCEL, "Button", "Cancel"},
+};
+#define NAMES_CONTROLS (sizeof kNamesControls / sizeof kNamesControls[0])
+
+static void CheckNamesControls(HWND dialog) {
+  HWND control = GetWindow(dialog, GW_CHILD);
+  size_t i;
+  for (i = 0; i < NAMES_CONTROLS; ++i) {
+    char className[64] = "";
+    char text[128] = "";
+    if (control == NULL) break;
+    GetClassNameA(control, className, sizeof className);
+    GetWindowTextA(control, text, sizeof text);
+    /* An edit box's text is what it holds, not its name. */
+    Check(GetDlgCtrlID(control) == kNamesControls[i].id && lstrcmpiA(className, kNamesControls[i].className) == 0 &&
+              (lstrcmpiA(className, "Edit") == 0 || strcmp(text, kNamesControls[i].text) == 0),
+          "names control %d is %d %s \"%s\" (%d %s \"%s\")", (int)i + 1, kNamesControls[i].id,
+          kNamesControls[i].className, kNamesControls[i].text, GetDlgCtrlID(control), className, text);
+    control = GetWindow(control, GW_HWNDNEXT);
+  }
+  Check(i == NAMES_CONTROLS && control == NULL, "\"Button names\" has exactly %d controls", (int)NAMES_CONTROLS);
+  Check((GetWindowLongA(GetDlgItem(dialog, KEYS_LIST), GWL_STYLE) & LBS_SORT) == 0, "the keys' list is not sorted");
+}
+
+static HWND OpenNames(HWND main) {
+  HWND dialog;
+  Foreground(main);
+  AltTap('O');
+  Tap('N');
+  dialog = WaitForDialog(main, "Button names");
+  Check(dialog != NULL, "Alt+O, N opens \"Button names\"");
+  return dialog;
+}
+
+/* The surface's path on the rig's second devices, chosen in "MIDI Button
+   Setup  " (how its keys work is checked above): the first devices are the
+   DAW's path's by now. */
+static void ChooseSurfaceInput(HWND main) {
+  HWND dialog;
+  Foreground(main);
+  AltTap('O');
+  Tap('B');
+  dialog = WaitForDialog(main, "MIDI Button Setup  ");
+  if (dialog == NULL) return;
+  SendMessageA(GetDlgItem(dialog, 115), LB_SETCURSEL, 2, 0);
+  SendMessageA(GetDlgItem(dialog, 117), LB_SETCURSEL, 2, 0);
+  Check(PressButton(dialog, IDOK), "OK opens the surface's path without a box");
+  Check(StoredPort("Mackie MIDI In") == 1, "the surface's input is the rig's second device (%lu)",
+        (unsigned long)StoredPort("Mackie MIDI In"));
+}
+
+struct ItemWait {
+  HWND list;
+  LRESULT item;
+};
+
+static BOOL ItemSelected(const void* arg) {
+  const struct ItemWait* wait = (const struct ItemWait*)arg;
+  return SendMessageA(wait->list, LB_GETCURSEL, 0, 0) == wait->item;
+}
+
+/* The user's names file, as the program wrote it. */
+static void UserNamesPath(char* path, size_t size) {
+  char appData[MAX_PATH] = "";
+  GetEnvironmentVariableA("APPDATA", appData, sizeof appData);
+  snprintf(path, size, "%s\\Tallyvox Lite\\TVX.xml", appData);
+}
+
+static void ReadUserNames(char* text, size_t size) {
+  char path[MAX_PATH];
+  HANDLE file;
+  DWORD read = 0;
+  text[0] = '\0';
+  UserNamesPath(path, sizeof path);
+  file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  if (file == INVALID_HANDLE_VALUE) return;
+  if (ReadFile(file, text, (DWORD)size - 1, &read, NULL)) text[read] = '\0';
+  CloseHandle(file);
+}
+
+static void CheckNamesFileWritten(void) {
+  static char text[1 << 16];
+  ReadUserNames(text, sizeof text);
+  printf("      user's names file: %s\n", text);
+  Check(strncmp(text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 38) == 0,
+        "OK writes the user's names file, UTF-8 with its declaration");
+  {
+    const char* label = strstr(text, "<ButtonLabel>go now</ButtonLabel>");
+    const char* id = label != NULL ? strstr(label, "<ButtonID>94</ButtonID>") : NULL;
+    Check(label != NULL && id != NULL, "the file gives note 94 the label typed");
+  }
+}
+
+/* Opened by its mnemonic, read, the focus moved by each label's mnemonic;
+   Play found by pressing it on the surface, given a label typed as a user
+   types it, and saved with Enter (OK); opened again and closed with Escape. */
+static void CheckButtonNames(HWND main) {
+  HWND dialog, keys, label;
+  char text[128] = "";
+  ChooseSurfaceInput(main);
+  dialog = OpenNames(main);
+  if (dialog == NULL) return;
+  CheckNamesControls(dialog);
+  keys = GetDlgItem(dialog, KEYS_LIST);
+  label = GetDlgItem(dialog, KEY_LABEL);
+  Check(SendMessageA(keys, LB_GETCOUNT, 0, 0) == 127, "the keys' list has a row for each note 0 to 126");
+  ItemText(keys, 0, text, sizeof text);
+  Check(strcmp(text, "Record Arm 1") == 0, "the first key is \"Record Arm 1\" (\"%s\")", text);
+  ItemText(keys, PLAY_NOTE, text, sizeof text);
+  Check(strcmp(text, "Play") == 0, "note 94 is \"Play\" (\"%s\")", text);
+  Check(IsDlgButtonChecked(dialog, FIND_KEYS) == BST_UNCHECKED, "finding keys is off when the dialog opens");
+  Check(WaitForFocus(dialog, keys), "the focus starts in the keys' list");
+  Foreground(dialog);
+  AltTap('L');
+  Check(WaitForFocus(dialog, label), "Alt+L moves the focus to the label");
+  AltTap('C');
+  Check(WaitForFocus(dialog, GetDlgItem(dialog, 707)), "Alt+C moves the focus to the assignment codes");
+  AltTap('K');
+  Check(WaitForFocus(dialog, keys), "Alt+K moves the focus back to the keys' list");
+  AltTap('F');
+  Check(IsDlgButtonChecked(dialog, FIND_KEYS) == BST_CHECKED, "Alt+F checks \"Find keys on the surface\"");
+  Check(DeviceSends(1, "90 5E 7F") && DeviceSends(1, "90 5E 00"), "the surface sends Play's press and release");
+  {
+    struct ItemWait wait = {keys, PLAY_NOTE};
+    Check(WaitFor(ItemSelected, &wait, 5000), "pressing Play on the surface selects its row");
+  }
+  Screenshot(dialog, "button-names.png");
+  Foreground(dialog);
+  AltTap('L');
+  Check(WaitForFocus(dialog, label), "Alt+L moves the focus to Play's label");
+  Tap('G');
+  Tap('O');
+  Tap(VK_SPACE);
+  Tap('N');
+  Tap('O');
+  Tap('W');
+  ItemText(keys, PLAY_NOTE, text, sizeof text);
+  Check(strcmp(text, "Play: go now") == 0, "the row shows the label typed (\"%s\")", text);
+  Tap(VK_RETURN);
+  Check(WaitFor(WindowGone, dialog, 10000), "Enter (OK) closes \"Button names\"");
+  CheckNamesFileWritten();
+
+  dialog = OpenNames(main);
+  if (dialog == NULL) return;
+  ItemText(GetDlgItem(dialog, KEYS_LIST), PLAY_NOTE, text, sizeof text);
+  Check(strcmp(text, "Play: go now") == 0, "the saved label is in force when it opens again (\"%s\")", text);
+  Foreground(dialog);
+  Tap(VK_ESCAPE);
+  Check(WaitFor(WindowGone, dialog, 5000), "Escape closes \"Button names\"");
+}
+
 /* --- The About box ------------------------------------------------------------ */
 
 /* The program's id of the About box's line that names the route speaking. */
@@ -677,6 +930,15 @@ int main(int argc, char** argv) {
   }
   CheckVersion(argv[1]);
 
+  /* Each run starts as a first start does: no stored choices (the names
+     check stores the surface's path), no names file of the user's. */
+  RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\Velbrook\\Tallyvox");
+  {
+    char path[MAX_PATH];
+    UserNamesPath(path, sizeof path);
+    DeleteFileA(path);
+  }
+  ServeRig();
   memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
   snprintf(commandLine, sizeof commandLine, "\"%s\"", argv[1]);
@@ -698,6 +960,7 @@ int main(int argc, char** argv) {
 
   for (i = 0; i < sizeof kSetupDialogs / sizeof kSetupDialogs[0]; ++i) CheckSetupDialog(main, &kSetupDialogs[i]);
   CheckExtenderSetup(main);
+  CheckButtonNames(main);
   CheckAbout(main);
   CheckHelp(main);
 

@@ -8,5 +8,6 @@
 // A stream over a file; a missing file fails with 0x80070002 as on Windows.
 // Only STGM_READ is supported here.
 HRESULT SHCreateStreamOnFileA(LPCSTR file, DWORD mode, IStream** stream);
+HRESULT SHCreateStreamOnFileW(LPCWSTR file, DWORD mode, IStream** stream);
 
 #endif

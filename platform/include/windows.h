@@ -117,6 +117,42 @@ BOOL FreeLibrary(HMODULE module);
 DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId,
                      LPSTR buffer, DWORD size, void* arguments);
 
+// Files (kernel32). Paths are Windows paths; the stand-in keeps the files
+// in the host's file system (see platform/standin.h for where).
+struct OVERLAPPED;
+typedef OVERLAPPED* LPOVERLAPPED;
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1)))
+#define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_ARCHIVE 0x00000020
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+#define MOVEFILE_WRITE_THROUGH 0x00000008
+#define ERROR_PATH_NOT_FOUND 3L
+#define ERROR_SHARING_VIOLATION 32L
+#define ERROR_FILE_EXISTS 80L
+#define ERROR_DISK_FULL 112L
+#define ERROR_ALREADY_EXISTS 183L
+// The attributes of a file or folder; INVALID_FILE_ATTRIBUTES when there is
+// none (ERROR_FILE_NOT_FOUND, or ERROR_PATH_NOT_FOUND when its folder is
+// missing).
+DWORD GetFileAttributesW(LPCWSTR path);
+// One folder, whose parent must exist; ERROR_ALREADY_EXISTS when it does.
+BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
+// Only GENERIC_WRITE with CREATE_NEW or CREATE_ALWAYS is supported here.
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                   DWORD flags, HANDLE templateFile);
+BOOL WriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped);
+BOOL FlushFileBuffers(HANDLE file);
+// Renames a file; the target is replaced only with MOVEFILE_REPLACE_EXISTING
+// (else ERROR_ALREADY_EXISTS).
+BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
+BOOL DeleteFileW(LPCWSTR path);
 // Threads, events and waits. A thread handle is signalled when its thread
 // ends; events are manual- or auto-reset as created.
 typedef std::size_t SIZE_T;
@@ -248,9 +284,34 @@ typedef WORD ATOM;
 #define LB_GETCURSEL 0x0188
 #define LB_GETTEXT 0x0189
 #define LB_GETTEXTLEN 0x018A
+#define LB_INSERTSTRING 0x0181
+#define LB_DELETESTRING 0x0182
+#define LB_GETCOUNT 0x018B
+#define LB_SETITEMDATA 0x019A
+#define LB_GETITEMDATA 0x0199
 #define LB_ERR (-1)
 #define LBN_SELCHANGE 1
 #define BN_CLICKED 0
+// Texts of windows and controls, and edit controls. A single-line edit
+// control tells its dialog EN_UPDATE then EN_CHANGE after every WM_SETTEXT
+// (SetDlgItemTextA included), as Windows' does; a multi-line one does not.
+#define WM_SETTEXT 0x000C
+#define WM_GETTEXT 0x000D
+#define WM_GETTEXTLENGTH 0x000E
+#define EM_GETLIMITTEXT 0x00D5
+#define EM_LIMITTEXT 0x00C5
+#define EM_SETLIMITTEXT EM_LIMITTEXT
+#define EN_SETFOCUS 0x0100
+#define EN_KILLFOCUS 0x0200
+#define EN_CHANGE 0x0300
+#define EN_UPDATE 0x0400
+#define ES_LEFT 0x0000L
+#define ES_MULTILINE 0x0004L
+#define ES_UPPERCASE 0x0008L
+#define ES_LOWERCASE 0x0010L
+#define ES_AUTOHSCROLL 0x0080L
+#define WS_TABSTOP 0x00010000L
+#define WS_DISABLED 0x08000000L
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
 #define BM_CLICK 0x00F5
@@ -341,6 +402,16 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 HWND GetDlgItem(HWND dialog, int id);
 // The text of the dialog's control with this id.
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
+// The control's text (WM_GETTEXT), cut to size - 1 characters; its length.
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int size);
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL SetWindowTextA(HWND window, LPCSTR text);
+int GetWindowTextA(HWND window, LPSTR text, int size);
+int GetWindowTextLengthA(HWND window);
+// A disabled control takes neither the focus nor the user's clicks; returns
+// whether it was disabled before.
+BOOL EnableWindow(HWND window, BOOL enable);
+BOOL IsWindowEnabled(HWND window);
 // A dialog's own value beside its procedure (only DWLP_USER): the value
 // that was there is returned, 0 at first.
 #define DWLP_USER static_cast<int>(sizeof(LRESULT) + sizeof(DLGPROC))

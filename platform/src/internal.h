@@ -74,6 +74,13 @@ void SendDeviceChange();
 // takes this long.
 void ReaderCallDelay();
 
+// Files (files.cpp): the host path of a Windows path; closes a file handle
+// (false when the handle is not an open file, CloseHandle then looks on).
+std::string HostPath(const WCHAR* windowsPath);
+bool CloseFile(HANDLE handle);
+// Whether another program holds the file open without sharing it.
+bool FileHeld(const std::string& hostPath);
+
 // Each library's part of Reset().
 void ResetWinmm();
 void ResetRegistry();
@@ -86,6 +93,7 @@ void ResetThreads();
 void ResetCodePages();
 void ResetLibraries();
 void ResetAutomationObjects();
+void ResetFiles();
 
 // The "Say.Tools" server (saytools.cpp), as ole32 finds it: its class id
 // when the program id names it and it is registered; a new object of it.

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "com_object.h"
+#include "internal.h"
+#include "standin.h"
 
 namespace {
 
@@ -39,14 +41,6 @@ class FileStream final : public ComObject<IStream> {
   std::FILE* file;
 };
 
-std::string HostPath(const char* windowsPath) {
-  std::string path = windowsPath;
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  return path;
-}
-
 HRESULT OpenFailure(int error) {
   switch (error) {
     case ENOENT: return HRESULT_FROM_WIN32(kFileNotFound);
@@ -56,19 +50,32 @@ HRESULT OpenFailure(int error) {
   }
 }
 
+HRESULT OpenStream(const std::string& path, DWORD mode, IStream** stream) {
+  if ((mode & kAccessBits) != STGM_READ) return E_NOTIMPL;
+  std::error_code ignored;
+  // Windows will not open a folder as a file stream.
+  if (std::filesystem::is_directory(path, ignored)) return HRESULT_FROM_WIN32(kAccessDenied);
+  if (standin::detail::FileHeld(path) && std::filesystem::exists(path, ignored)) {
+    return HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
+  }
+  std::FILE* opened = std::fopen(path.c_str(), "rb");
+  if (opened == nullptr) return OpenFailure(errno);
+  *stream = new FileStream(opened);
+  return S_OK;
+}
+
 }  // namespace
 
 HRESULT SHCreateStreamOnFileA(LPCSTR file, DWORD mode, IStream** stream) {
   if (stream == nullptr) return E_INVALIDARG;
   *stream = nullptr;
   if (file == nullptr) return E_INVALIDARG;
-  if ((mode & kAccessBits) != STGM_READ) return E_NOTIMPL;
-  const std::string path = HostPath(file);
-  std::error_code ignored;
-  // Windows will not open a folder as a file stream.
-  if (std::filesystem::is_directory(path, ignored)) return HRESULT_FROM_WIN32(kAccessDenied);
-  std::FILE* opened = std::fopen(path.c_str(), "rb");
-  if (opened == nullptr) return OpenFailure(errno);
-  *stream = new FileStream(opened);
-  return S_OK;
+  return OpenStream(standin::HostPath(file), mode, stream);
+}
+
+HRESULT SHCreateStreamOnFileW(LPCWSTR file, DWORD mode, IStream** stream) {
+  if (stream == nullptr) return E_INVALIDARG;
+  *stream = nullptr;
+  if (file == nullptr) return E_INVALIDARG;
+  return OpenStream(standin::detail::HostPath(file), mode, stream);
 }

@@ -371,6 +371,7 @@ BOOL ResetEvent(HANDLE handle) {
 }
 
 BOOL CloseHandle(HANDLE handle) {
+  if (standin::detail::CloseFile(handle)) return TRUE;
   Object* object = Live(handle);
   if (object == nullptr) return FALSE;
   std::uint32_t live = kLiveObject;

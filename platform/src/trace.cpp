@@ -153,6 +153,7 @@ void Reset() {
   detail::ResetCodePages();
   detail::ResetLibraries();
   detail::ResetAutomationObjects();
+  detail::ResetFiles();
 }
 
 }  // namespace standin

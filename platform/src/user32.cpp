@@ -46,6 +46,10 @@ struct StandInWindow {
   int selection = LB_ERR;
   UINT check = BST_UNCHECKED;  // a check box's
   LONG_PTR user = 0;           // a dialog's DWLP_USER
+  std::vector<LONG_PTR> itemData;  // a list box's item data, beside items
+  std::string typed;               // what the user types next into an edit
+  std::size_t limit = 32767;       // an edit's limit for the user's typing
+  bool disabled = false;
 };
 
 struct StandInGdiObject {};
@@ -102,6 +106,8 @@ constexpr DWORD kTabStop = 0x00010000L;    // WS_TABSTOP
 constexpr DWORD kListNotifies = 0x0001L;  // LBS_NOTIFY
 // What the simulator's user does to a list box: select item wParam.
 constexpr UINT kUserSelects = 0x7F00;
+// What the simulator's user does to an edit control: type its typed text.
+constexpr UINT kUserTypes = 0x7F01;
 
 StandInWindow ReaderWindow(const char* className, const char* title) {
   StandInWindow window;
@@ -197,9 +203,39 @@ LRESULT ListBoxCommand(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case LB_ADDSTRING:  // not sorted: added at the end
       items.emplace_back(reinterpret_cast<LPCSTR>(lParam));
+      list->itemData.push_back(0);
       return static_cast<LRESULT>(items.size() - 1);
+    case LB_INSERTSTRING: {  // -1: at the end
+      const std::size_t at = static_cast<int>(wParam) == -1 ? items.size() : item;
+      if (at > items.size()) return LB_ERR;
+      items.emplace(items.begin() + static_cast<std::ptrdiff_t>(at), reinterpret_cast<LPCSTR>(lParam));
+      list->itemData.emplace(list->itemData.begin() + static_cast<std::ptrdiff_t>(at), 0);
+      if (list->selection != LB_ERR && static_cast<std::size_t>(list->selection) >= at) ++list->selection;
+      return static_cast<LRESULT>(at);
+    }
+    case LB_DELETESTRING:
+      if (!valid) return LB_ERR;
+      items.erase(items.begin() + static_cast<std::ptrdiff_t>(item));
+      list->itemData.erase(list->itemData.begin() + static_cast<std::ptrdiff_t>(item));
+      // Windows takes the selection away with a selected item, and moves it
+      // up with the items after it.
+      if (list->selection == static_cast<int>(item)) {
+        list->selection = LB_ERR;
+      } else if (list->selection > static_cast<int>(item)) {
+        --list->selection;
+      }
+      return static_cast<LRESULT>(items.size());
+    case LB_GETCOUNT:
+      return static_cast<LRESULT>(items.size());
+    case LB_SETITEMDATA:
+      if (!valid) return LB_ERR;
+      list->itemData[item] = lParam;
+      return 0;
+    case LB_GETITEMDATA:
+      return valid ? list->itemData[item] : LB_ERR;
     case LB_RESETCONTENT:
       items.clear();
+      list->itemData.clear();
       list->selection = LB_ERR;
       return 0;
     case LB_SETCURSEL:
@@ -239,6 +275,11 @@ void UserSelects(HWND list, std::size_t item) {
 LRESULT CALLBACK ListBoxProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case LB_ADDSTRING:
+    case LB_INSERTSTRING:
+    case LB_DELETESTRING:
+    case LB_GETCOUNT:
+    case LB_SETITEMDATA:
+    case LB_GETITEMDATA:
     case LB_RESETCONTENT:
     case LB_SETCURSEL:
     case LB_GETCURSEL:
@@ -250,6 +291,99 @@ LRESULT CALLBACK ListBoxProcedure(HWND list, UINT message, WPARAM wParam, LPARAM
       return 0;
     default:
       return DefWindowProcA(list, message, wParam, lParam);
+  }
+}
+
+// The text of a window or control (WM_SETTEXT, WM_GETTEXT,
+// WM_GETTEXTLENGTH), for every kind of window.
+LRESULT TextCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  std::lock_guard<std::mutex> lock(userMutex);
+  switch (message) {
+    case WM_SETTEXT:
+      window->title = lParam != 0 ? reinterpret_cast<LPCSTR>(lParam) : "";
+      return TRUE;
+    case WM_GETTEXT: {
+      const std::size_t size = static_cast<std::size_t>(wParam);
+      if (size == 0 || lParam == 0) return 0;
+      const std::size_t copied = window->title.size() < size ? window->title.size() : size - 1;
+      std::memcpy(reinterpret_cast<char*>(lParam), window->title.data(), copied);
+      reinterpret_cast<char*>(lParam)[copied] = '\0';
+      return static_cast<LRESULT>(copied);
+    }
+    default:  // WM_GETTEXTLENGTH
+      return static_cast<LRESULT>(window->title.size());
+  }
+}
+
+bool IsTextMessage(UINT message) {
+  return message == WM_SETTEXT || message == WM_GETTEXT || message == WM_GETTEXTLENGTH;
+}
+
+// ES_UPPERCASE and ES_LOWERCASE change what is typed or set, as Windows'
+// edit control does (the ASCII letters here).
+std::string Cased(std::string text, DWORD style) {
+  for (char& c : text) {
+    if ((style & ES_UPPERCASE) != 0 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if ((style & ES_LOWERCASE) != 0 && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+void NotifyEditChanged(HWND edit) {
+  HWND parent = nullptr;
+  int id = 0;
+  {
+    std::lock_guard<std::mutex> lock(userMutex);
+    if ((edit->style & ES_MULTILINE) != 0) return;
+    parent = edit->parent;
+    id = edit->id;
+  }
+  if (parent == nullptr) return;
+  SendMessageA(parent, WM_COMMAND, MAKEWPARAM(id, EN_UPDATE), reinterpret_cast<LPARAM>(edit));
+  SendMessageA(parent, WM_COMMAND, MAKEWPARAM(id, EN_CHANGE), reinterpret_cast<LPARAM>(edit));
+}
+
+// The user's typing: the text the simulator gave, cut to the edit's limit
+// as the keyboard would be, takes the focus and replaces what was there.
+void UserTypes(HWND edit) {
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(userMutex);
+    text = Cased(edit->typed, edit->style);
+    if (text.size() > edit->limit) text.resize(edit->limit);
+    edit->title = text;
+    edit->typed.clear();
+  }
+  SetFocus(edit);
+  NotifyEditChanged(edit);
+}
+
+LRESULT CALLBACK EditProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SETTEXT: {
+      std::string text;
+      {
+        std::lock_guard<std::mutex> lock(userMutex);
+        text = Cased(lParam != 0 ? reinterpret_cast<LPCSTR>(lParam) : "", edit->style);
+        edit->title = text;
+      }
+      NotifyEditChanged(edit);
+      return TRUE;
+    }
+    case EM_LIMITTEXT: {
+      std::lock_guard<std::mutex> lock(userMutex);
+      edit->limit = wParam == 0 ? 0x7FFFFFFE : static_cast<std::size_t>(wParam);
+      return 0;
+    }
+    case EM_GETLIMITTEXT: {
+      std::lock_guard<std::mutex> lock(userMutex);
+      return static_cast<LRESULT>(edit->limit);
+    }
+    case kUserTypes:
+      UserTypes(edit);
+      return 0;
+    default:
+      return DefWindowProcA(edit, message, wParam, lParam);
   }
 }
 
@@ -320,7 +454,9 @@ HWND CreateDialogWindow(const standin::DialogTemplate& form, HWND owner, DLGPROC
     control->title = item.text;
     control->procedure = item.className == "ListBox" ? ListBoxProcedure
                          : item.className == "Button" ? ButtonProcedure
+                         : item.className == "Edit"   ? EditProcedure
                                                       : DefWindowProcA;
+    control->disabled = (item.style & WS_DISABLED) != 0;
     control->parent = dialog;
     control->id = item.id;
     control->style = item.style;
@@ -331,7 +467,7 @@ HWND CreateDialogWindow(const standin::DialogTemplate& form, HWND owner, DLGPROC
 HWND FirstTabStop(HWND dialog) {
   std::lock_guard<std::mutex> lock(userMutex);
   for (HWND control : DependentsLocked(dialog, &StandInWindow::parent)) {
-    if (control->style & kTabStop) return control;
+    if ((control->style & kTabStop) != 0 && !control->disabled) return control;
   }
   return nullptr;
 }
@@ -567,6 +703,8 @@ void PressDialogButton(HWND dialog, int id) {
   {
     std::lock_guard<std::mutex> lock(userMutex);
     button = ControlLocked(dialog, id);
+    // A disabled button cannot be pressed (Escape still cancels).
+    if (button != nullptr && button->disabled && id != IDCANCEL) return;
     checkBox = button != nullptr && IsAutoCheckBox(*button);
   }
   // A check box is clicked: its mark changes before the dialog hears of it.
@@ -575,6 +713,18 @@ void PressDialogButton(HWND dialog, int id) {
     return;
   }
   PostToWindow(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+bool TypeIntoControl(HWND dialog, int id, const std::string& text) {
+  HWND edit = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(userMutex);
+    edit = ControlLocked(dialog, id);
+    if (edit == nullptr || edit->className != "Edit" || edit->disabled) return false;
+    edit->typed = text;
+  }
+  PostToWindow(edit, kUserTypes, 0, 0);
+  return true;
 }
 
 std::string WindowTitle(HWND window) {
@@ -776,7 +926,7 @@ BOOL DestroyWindow(HWND window) {
 }
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  (void)lParam;
+  if (IsTextMessage(message)) return ProcedureOf(window) != nullptr ? TextCommand(window, message, wParam, lParam) : 0;
   switch (message) {
     case WM_CLOSE:
       DestroyWindow(window);
@@ -881,7 +1031,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     lastBoxOwner = owner;
   }
   standin::Trace("box " + standin::Quote(caption != nullptr ? caption : "Error") + " " +
-                 standin::Quote(text != nullptr ? text : "") + " " + IconName(type));
+                 standin::Quote(standin::TracedPaths(text != nullptr ? text : "")) + " " + IconName(type));
   std::vector<int> buttons = BoxButtons(type);
   const int defaultButton = DefaultButton(buttons, type);
   return StandWhileHeld(std::move(buttons), defaultButton);
@@ -929,11 +1079,57 @@ HWND GetDlgItem(HWND dialog, int id) {
 }
 
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
-  std::lock_guard<std::mutex> lock(userMutex);
-  HWND control = ControlLocked(dialog, id);
+  HWND control = GetDlgItem(dialog, id);
   if (control == nullptr) return FALSE;
-  control->title = text != nullptr ? text : "";
-  return TRUE;
+  return static_cast<BOOL>(SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
+}
+
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int size) {
+  if (text != nullptr && size > 0) text[0] = '\0';
+  HWND control = GetDlgItem(dialog, id);
+  if (control == nullptr || size <= 0) return 0;
+  return static_cast<UINT>(SendMessageA(control, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(text)));
+}
+
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND control = GetDlgItem(dialog, id);
+  return control != nullptr ? SendMessageA(control, message, wParam, lParam) : 0;
+}
+
+BOOL SetWindowTextA(HWND window, LPCSTR text) {
+  if (ProcedureOf(window) == nullptr) return FALSE;
+  return static_cast<BOOL>(SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
+}
+
+int GetWindowTextA(HWND window, LPSTR text, int size) {
+  if (text != nullptr && size > 0) text[0] = '\0';
+  if (ProcedureOf(window) == nullptr || size <= 0) return 0;
+  return static_cast<int>(SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(text)));
+}
+
+int GetWindowTextLengthA(HWND window) {
+  if (ProcedureOf(window) == nullptr) return 0;
+  return static_cast<int>(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0));
+}
+
+BOOL EnableWindow(HWND window, BOOL enable) {
+  HWND lostFocus = nullptr;
+  bool wasDisabled = false;
+  {
+    std::lock_guard<std::mutex> lock(userMutex);
+    if (window == nullptr || !window->alive) return FALSE;
+    wasDisabled = window->disabled;
+    window->disabled = enable == FALSE;
+    if (window->disabled && focused == window) lostFocus = window;
+  }
+  // Windows takes the focus from a window it disables.
+  if (lostFocus != nullptr) SetFocus(nullptr);
+  return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND window) {
+  std::lock_guard<std::mutex> lock(userMutex);
+  return window != nullptr && window->alive && !window->disabled ? TRUE : FALSE;
 }
 
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {

@@ -27,7 +27,7 @@ void Announcer::UnitsInStripOrder(UnitOrder& order) const {
 std::string Announcer::ColumnText(std::size_t unit, int column) const { return Mirrors(unit).ColumnText(column); }
 
 const std::string& Announcer::AssignmentText() const {
-  return names.FindAssignLabel(MainMirrors().AssignmentKey());
+  return names.Current().FindAssignLabel(MainMirrors().AssignmentKey());
 }
 
 void Announcer::AppendRestoreMessages(std::size_t unit, std::vector<std::uint8_t>& out) const {

@@ -32,7 +32,7 @@
 #include "surface/surface_mirrors.h"
 #include "win/sleeper.h"
 
-class CustomNameTable;
+class CustomNames;
 class SpeechOutput;
 class Utterance;
 enum class Reaction : std::uint8_t;  // announce/reactions.h
@@ -69,7 +69,7 @@ class Announcer {
   // Makes the mirrors of count units (at least one, at most kMostUnits)
   // and starts the pacing thread. Until PlaceUnit says otherwise, unit u has
   // 8 * u strips left of it.
-  Announcer(std::size_t count, const CustomNameTable& customNames, SpeechOutput& speechOutput);
+  Announcer(std::size_t count, const CustomNames& customNames, SpeechOutput& speechOutput);
   // Ends it, after the MIDI ports are closed.
   ~Announcer();
   Announcer(const Announcer&) = delete;
@@ -200,7 +200,8 @@ class Announcer {
 
   const std::size_t unitCount;
   std::unique_ptr<Unit[]> units;
-  const CustomNameTable& names;
+  // The table in force is read once for each thing said.
+  const CustomNames& names;
   SpeechOutput& speech;
   // Only the main unit's surface callback uses it.
   ModeSwitch modeSwitch;

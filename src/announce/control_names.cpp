@@ -99,6 +99,6 @@ std::string BuiltInControlName(std::uint8_t note, int stripsBefore) {
 std::string Announcer::ControlName(std::size_t unit, std::uint8_t note) const {
   // " " means no label of the user's own; an empty label is a label. A label
   // belongs to the note, the same on every unit.
-  if (const std::string* label = names.ButtonLabel(note)) return *label;
+  if (const std::string* label = names.Current().ButtonLabel(note)) return *label;
   return BuiltInControlName(note, StripsBefore(unit));
 }

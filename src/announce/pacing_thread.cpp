@@ -49,7 +49,7 @@ std::size_t KeptUnitCount(std::size_t count) {
 
 }  // namespace
 
-Announcer::Announcer(std::size_t count, const CustomNameTable& customNames, SpeechOutput& speechOutput)
+Announcer::Announcer(std::size_t count, const CustomNames& customNames, SpeechOutput& speechOutput)
     : unitCount(KeptUnitCount(count)), units(new Unit[unitCount]), names(customNames), speech(speechOutput) {
   for (std::size_t unit = 0; unit < unitCount; ++unit) {
     PlaceUnit(unit, static_cast<std::uint8_t>(unit * kStrips));
@@ -256,7 +256,7 @@ std::string Announcer::ValueWords(int key) const {
 
 std::string Announcer::StripName(int key) const {
   if (key == StripKey(0, kMasterFaderNumber)) {
-    const std::string* label = names.ButtonLabel(kMasterFaderTouch);
+    const std::string* label = names.Current().ButtonLabel(kMasterFaderTouch);
     return label != nullptr ? *label : kMasterFaderName;
   }
   return Trimmed(SpokenLcdText(Mirrors(UnitOfKey(key)).ColumnRow(StripOfKey(key), 0)));

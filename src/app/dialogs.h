@@ -25,6 +25,12 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 INT_PTR RunPortSetup(HWND owner, int dialog, SurfaceBridge& bridge);
 // "Extender setup" (IDD_EXTENDER_SETUP), app/extender_setup.cpp.
 INT_PTR RunExtenderSetup(HWND owner, SurfaceBridge& bridge);
+// "Button names" (IDD_BUTTON_NAMES), app/names_setup.cpp.
+INT_PTR RunNamesSetup(HWND owner, SurfaceBridge& bridge);
+// File/Exit while "Button names" is open: it stops finding keys and ends
+// without using the application object again. True when it was open; it is
+// gone once the call that runs it has returned.
+bool EndNamesSetup();
 
 // What one device list of a setup dialog offers: "None" as item 0, the
 // devices as listed when it was filled (device k is item k + 1), and last,

@@ -15,8 +15,13 @@ namespace {
 constexpr const char* kHelpFile = "TVXLite.chm";
 
 // The ports are closed before the window goes, since the input callbacks
-// use the application object until their port is closed.
+// use the application object until their port is closed. A dialog that uses
+// the application object ends first; File/Exit comes again once it is gone.
 void ExitProgram(HWND window) {
+  if (EndNamesSetup()) {
+    PostMessageA(window, WM_COMMAND, IDM_FILE_EXIT, 0);
+    return;
+  }
   DestroyBridge();
   PostMessageA(window, WM_CLOSE, 0, 0);
 }
@@ -71,6 +76,10 @@ void OnCommand(HWND window, WORD command) {
     case IDM_OPTIONS_EXTENDER_SETUP:
       RunDialog(window, "Extender setup dialog failed!",
                 [&](SurfaceBridge& bridge) { return RunExtenderSetup(window, bridge); });
+      return;
+    case IDM_OPTIONS_BUTTON_NAMES:
+      RunDialog(window, "Button names dialog failed!",
+                [&](SurfaceBridge& bridge) { return RunNamesSetup(window, bridge); });
       return;
     case IDM_OPTIONS_SPEECH:
       RunDialog(window, IDD_SPEECH_OPTIONS, SpeechOptionsProc, "Speech options dialog failed!");

@@ -2,13 +2,68 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <string>
+
+#include "names/names_file.h"
+#include "win/wide_text.h"
+
 SurfaceBridge* theBridge = nullptr;
 
-SurfaceBridge::SurfaceBridge() {
-  // Relative to the current directory, not to the program's folder.
-  if (!LoadCustomNames(".\\TVX.xml", customNames, speech)) {
-    MessageBoxA(nullptr, "No custom button names loaded.", "Error", MB_OK | MB_ICONWARNING);
+namespace {
+
+constexpr const char* kNotLoaded = "No custom button names loaded.";
+
+// The system's text for an error, without the line end it comes with.
+std::string SystemText(DWORD error) {
+  char text[512] = {};
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                                      MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+  std::string result(text, length);
+  while (!result.empty() && (result.back() == '\r' || result.back() == '\n' || result.back() == ' ')) {
+    result.pop_back();
   }
+  return result.empty() ? "error " + std::to_string(error) : result;
+}
+
+}  // namespace
+
+SurfaceBridge::SurfaceBridge() { LoadNames(); }
+
+// The user's own file wins where it exists; otherwise, as ever, the file in
+// the current directory (not the program's folder). Either way a failure
+// shows the same box.
+void SurfaceBridge::LoadNames() {
+  auto table = std::make_unique<CustomNameTable>();
+  const WideText userFile = UserNamesPath();
+  bool loaded = false;
+  if (NamesFileExists(userFile)) {
+    loaded = LoadCustomNames(userFile, *table, speech);
+    userNamesBroken = !loaded;
+  } else {
+    loaded = LoadCustomNames(".\\TVX.xml", *table, speech);
+  }
+  if (!loaded) MessageBoxA(nullptr, kNotLoaded, "Error", MB_OK | MB_ICONWARNING);
+  customNames.Replace(std::move(table));
+}
+
+bool SurfaceBridge::SaveNames(HWND owner, std::unique_ptr<CustomNameTable> table) {
+  if (!table) return false;
+  const WideText path = UserNamesPath();
+  DWORD error = path.empty() ? ERROR_PATH_NOT_FOUND : 0;
+  if (error == 0 && userNamesBroken) {
+    error = KeepBrokenNamesFile(path);
+    if (error == 0) userNamesBroken = false;
+  }
+  if (error == 0) error = SaveNamesFile(path, NamesFileText(*table));
+  if (error != 0) {
+    const std::string where = path.empty() ? "the user's application data folder" : ToNarrow(path.data(), path.size());
+    const std::string text = "The button names could not be saved to " + where + ": " + SystemText(error);
+    MessageBoxA(owner, text.c_str(), "Error", MB_OK | MB_ICONWARNING);
+    return false;
+  }
+  customNames.Replace(std::move(table));
+  return true;
 }
 
 SurfaceBridge::~SurfaceBridge() = default;

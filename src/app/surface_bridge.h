@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,11 +88,23 @@ class SurfaceBridge {
   // speech options, the setup dialogs open and close the ports.
   Announcer& Announcing() { return announcer; }
   MidiPorts& Ports() { return ports; }
+  // What a dialog says (the button names dialog's key found).
+  const SpeechOutput& Speech() const { return speech; }
+  // The custom names in force (any thread; see CustomNames).
+  const CustomNameTable& Names() const { return customNames.Current(); }
+  // User-interface thread: writes table to the user's names file (keeping a
+  // file that could not be read at start-up as TVX.xml.broken first) and,
+  // only once it is written, puts it in force for every unit at once. On
+  // failure a box owned by owner says which file and why, and the file and
+  // the names in force stay as they were: false.
+  bool SaveNames(HWND owner, std::unique_ptr<CustomNameTable> table);
+
   // The name of the route that speaks now, for the About box; on the
   // user-interface thread, which waits while the speech thread looks.
   std::string SpeakingRoute() const { return speech.SpeakingRoute(); }
 
  private:
+  void LoadNames();
   void LookAgain();
   void LookAtDevices();
   void OpenStoredPort(PortId port);
@@ -104,7 +117,7 @@ class SurfaceBridge {
   // In the order they are made, each before what refers to it; they go in
   // the reverse order, so the ports close first.
   SpeechOutput speech;
-  CustomNameTable customNames;
+  CustomNames customNames;
   Announcer announcer{kUnitCount, customNames, speech};
   MidiPorts ports{announcer, speech, kUnitCount};
 
@@ -112,6 +125,9 @@ class SurfaceBridge {
   ExtenderSet extenderSettings{};
   // Every unit's four ports, in the order of PortIndex.
   std::array<PortWatch, kUnitCount * kPortsPerUnit> watch{};
+  // The user's names file was there at start-up and could not be read:
+  // it is kept aside before a new one replaces it.
+  bool userNamesBroken = false;
   HWND noteWindow = nullptr;
   bool looking = false;
   bool applyingChoice = false;

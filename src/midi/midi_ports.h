@@ -28,6 +28,14 @@
 
 class Announcer;
 class MidiPorts;
+
+// The notes of the keys a finder may be told of: every button note but the
+// last, 127, which no key sends.
+constexpr std::size_t kFindableNotes = 127;
+// What a finder window is posted with wParam when finding stopped because a
+// surface input closed (its device unplugged or replaced); lParam is the
+// unit. A key's note is always below it.
+constexpr WPARAM kFinderInputClosed = 0xFFFF;
 class SpeechOutput;
 
 // One unit's ports as the callbacks see them. An input's owner is its
@@ -42,6 +50,11 @@ class MidiUnit {
   // only the slots of the role's kind are used.
   std::array<std::atomic<InputPort*>, kPortsPerUnit> inputs{};
   std::array<std::atomic<OutputPort*>, kPortsPerUnit> outputs{};
+  // The keys whose press the finder took (MidiPorts::FindKeys): their
+  // release is not the DAW's either. Written by the surface input's callback
+  // (which sees its unit as const) and, once that input is closed, by the
+  // user-interface thread.
+  mutable std::array<std::atomic<bool>, kFindableNotes> swallowed{};
 };
 
 class MidiPorts {
@@ -104,6 +117,18 @@ class MidiPorts {
   // going is posted again.
   void RearmGoneNote(PortId port);
 
+  // Finding keys on the surface, on the user-interface thread. While a
+  // finder window is set, a key pressed on any unit's surface goes neither
+  // to the DAW nor to the announcer: the window is posted message with the
+  // note as wParam and the unit as lParam. The key's release is held back
+  // too, even once finding has stopped, since the DAW never saw the press.
+  // Faders, V-Pots and fader touches pass as always. Closing a surface
+  // input stops finding and posts kFinderInputClosed; a new FindKeys
+  // replaces the window.
+  void FindKeys(HWND window, UINT message);
+  void StopFindingKeys();
+  bool FindingKeys() const { return finderWindow.load(std::memory_order_acquire) != nullptr; }
+
   // The open ports, null while closed (and for a port of the other kind).
   InputPort* Input(PortId port) const;
   OutputPort* Output(PortId port) const;
@@ -129,6 +154,13 @@ class MidiPorts {
   // the path's output and, from the DAW, lets the announcer read an LCD
   // write that arrived whole in it.
   void OnLongData(InputPort& port, UINT message, DWORD_PTR param1, const MidiUnit& unit, const InputPath& path);
+  // Whether the surface's message is the finder's: a key pressed while
+  // finding, or the release of one whose press it took.
+  bool TakenByFinder(const MidiUnit& unit, const MidiShortMessage& received);
+  // A surface input closed: its keys' releases will never come, and
+  // finding stops.
+  void ForgetSwallowedKeys(std::size_t unit);
+  void OnSurfaceInputClosed(std::size_t unit);
   // A drop from the unit's output of that role, told by the port's name.
   void ReportDrop(const MidiUnit& unit, PortId role, const char* what) const;
 
@@ -147,6 +179,10 @@ class MidiPorts {
   std::vector<Opens> opens;
   HWND noteWindow = nullptr;
   UINT noteMessage = 0;
+  // The finder, read by every surface input's callback: the message is
+  // stored before the window is published.
+  std::atomic<HWND> finderWindow{nullptr};
+  std::atomic<UINT> finderMessage{0};
 };
 
 // The main unit's two input callbacks, and the extenders'. They do the

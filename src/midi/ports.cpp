@@ -153,7 +153,9 @@ void MidiPorts::ClosePort(PortId port, const CloseDeadline& deadline) {
   const bool gone = record.gone;
   record.gone = false;
   if (role.input) {
-    InputPort::Close(unit.inputs[PortIndex(role.role)].exchange(nullptr, std::memory_order_acq_rel), deadline);
+    InputPort* closing = unit.inputs[PortIndex(role.role)].exchange(nullptr, std::memory_order_acq_rel);
+    InputPort::Close(closing, deadline);
+    if (role.side == InputSide::Surface && closing != nullptr) OnSurfaceInputClosed(unit.unit);
     return;
   }
   OutputPort* closing = unit.outputs[PortIndex(role.role)].exchange(nullptr, std::memory_order_seq_cst);
@@ -163,6 +165,18 @@ void MidiPorts::ClosePort(PortId port, const CloseDeadline& deadline) {
   const InputPort* feeder = unit.inputs[PortIndex(role.partner)].load(std::memory_order_seq_cst);
   if (feeder != nullptr) feeder->AwaitCallbackReturn();
   OutputPort::Close(closing, deadline, gone);
+}
+
+// A surface that went (or is being replaced) must not come back with a
+// finder still taking its keys, which a user may have forgotten; nor can
+// a key whose press was taken be released on the closed input.
+void MidiPorts::OnSurfaceInputClosed(std::size_t unit) {
+  ForgetSwallowedKeys(unit);
+  HWND finder = finderWindow.exchange(nullptr, std::memory_order_acq_rel);
+  if (finder != nullptr) {
+    PostMessageA(finder, finderMessage.load(std::memory_order_relaxed), kFinderInputClosed,
+                 static_cast<LPARAM>(unit));
+  }
 }
 
 // The input goes before its output, so that no callback sends to an output

@@ -135,9 +135,53 @@ void MidiPorts::RouteFromDaw(const MidiUnit& unit, const MidiShortMessage& recei
   announcer.AnnounceDawMessage(unit.unit, received.status, received.data1, received.data2);
 }
 
+namespace {
+
+// A key's press, as the finder takes it: the fader touches are not keys to
+// name, and a finder must never hold back a fader move's touch.
+bool IsKeyPress(const MidiShortMessage& message) {
+  return message.status == kNoteOn && message.data2 != kReleased && message.data1 < kFindableNotes &&
+         (message.data1 < kFaderTouch1 || message.data1 > kMasterFaderTouch);
+}
+
+bool IsKeyRelease(const MidiShortMessage& message) {
+  return (message.status == kNoteOn && message.data2 == kReleased) || message.status == kNoteOff;
+}
+
+}  // namespace
+
+void MidiPorts::FindKeys(HWND window, UINT message) {
+  finderMessage.store(message, std::memory_order_relaxed);
+  finderWindow.store(window, std::memory_order_release);
+}
+
+void MidiPorts::StopFindingKeys() { finderWindow.store(nullptr, std::memory_order_release); }
+
+// Nothing here speaks, locks or allocates: the press is only posted to the
+// finder, whose thread says what it is.
+bool MidiPorts::TakenByFinder(const MidiUnit& unit, const MidiShortMessage& received) {
+  if (IsKeyRelease(received)) {
+    if (received.data1 >= kFindableNotes) return false;
+    return unit.swallowed[received.data1].exchange(false, std::memory_order_relaxed);
+  }
+  if (!IsKeyPress(received)) return false;
+  HWND finder = finderWindow.load(std::memory_order_acquire);
+  if (finder == nullptr) return false;
+  unit.swallowed[received.data1].store(true, std::memory_order_relaxed);
+  PostMessageA(finder, finderMessage.load(std::memory_order_relaxed), received.data1,
+               static_cast<LPARAM>(unit.unit));
+  return true;
+}
+
+// Only once the input is closed, so no callback of it runs any more.
+void MidiPorts::ForgetSwallowedKeys(std::size_t unit) {
+  for (std::atomic<bool>& key : units[unit].swallowed) key.store(false, std::memory_order_relaxed);
+}
+
 // The announcer judges once, the DAW gets what it was given, and only then
-// is anything spoken.
+// is anything spoken. A key the finder takes reaches neither.
 void MidiPorts::RouteFromSurface(const MidiUnit& unit, const MidiShortMessage& received) {
+  if (TakenByFinder(unit, received)) return;
   const SurfaceVerdict verdict =
       announcer.JudgeSurfaceMessage(unit.unit, received.status, received.data1, received.data2);
   constexpr PortId kToDaw = RoleData(PortId::SurfaceIn).partner;

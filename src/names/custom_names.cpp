@@ -79,8 +79,13 @@ class CustomNamesLoader {
   CustomNamesLoader(CustomNameTable& names, const SpeechOutput& speaker)
       : table(names), speech(speaker) {}
 
-  bool Load(const char* path) {
-    HRESULT result = SHCreateStreamOnFileA(path, STGM_READ, stream.Put());
+  bool Load(const char* path) { return Read(SHCreateStreamOnFileA(path, STGM_READ, stream.Put())); }
+  bool Load(const WideText& path) { return Read(SHCreateStreamOnFileW(path.c_str(), STGM_READ, stream.Put())); }
+
+ private:
+  // Reads from the stream that opening gave, or reports why there is none.
+  bool Read(HRESULT opened) {
+    HRESULT result = opened;
     if (FAILED(result)) return Report("Error creating file reader, error is ", result);
     result = CreateXmlReader(IID_IXmlReader, reader.PutVoid(), nullptr);
     if (FAILED(result)) return Report("Error creating XML reader, error is ", result);
@@ -97,7 +102,6 @@ class CustomNamesLoader {
     }
   }
 
- private:
   // A text of the current node, as the reader hands it out.
   struct Text {
     const WCHAR* chars = nullptr;
@@ -247,6 +251,29 @@ class CustomNamesLoader {
 bool LoadCustomNames(const char* path, CustomNameTable& table, const SpeechOutput& speech) {
   CustomNamesLoader loader(table, speech);
   return loader.Load(path);
+}
+
+bool LoadCustomNames(const WideText& path, CustomNameTable& table, const SpeechOutput& speech) {
+  CustomNamesLoader loader(table, speech);
+  return loader.Load(path);
+}
+
+CustomNames::CustomNames() {
+  kept.push_back(std::make_unique<CustomNameTable>());
+  current.store(kept.back().get(), std::memory_order_release);
+}
+
+void CustomNames::Replace(std::unique_ptr<CustomNameTable> table) {
+  if (!table) return;
+  kept.push_back(std::move(table));
+  current.store(kept.back().get(), std::memory_order_release);
+}
+
+std::unique_ptr<CustomNameTable> CustomNameTable::Copy() const {
+  auto copy = std::make_unique<CustomNameTable>();
+  copy->buttonLabels = buttonLabels;
+  ForEachAssignLabel([&](std::int32_t code, const std::string& label) { copy->AddAssignLabel(code, label); });
+  return copy;
 }
 
 void CustomNameTable::SetButtonLabel(std::size_t note, std::string label) {

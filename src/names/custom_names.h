@@ -1,12 +1,16 @@
 // Custom spoken labels: one per button note, and a list for the codes of the
-// assignment display. Filled from ".\TVX.xml" before any port opens and only
-// read afterwards.
+// assignment display. A table is filled (from a names file, or by the
+// button names dialog) before it is put in force, and never changes after.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "win/wide_text.h"
 
 class SpeechOutput;
 
@@ -45,21 +49,56 @@ class CustomNameTable {
   // labels for one key the last in the file wins.
   const std::string& FindAssignLabel(int key) const;
 
-  // What the loader stores: a note's label (a note past the last has none),
-  // and one more assignment label after those stored before.
+  // Every assignment label in the order it was added (the file's order):
+  // visit(code, label).
+  template <class Visit>
+  void ForEachAssignLabel(Visit visit) const {
+    for (const AssignLabelNode* node = assignLabels.get(); node != nullptr; node = node->next.get()) {
+      visit(node->code, node->label);
+    }
+  }
+
+  // What the loader and the dialog store: a note's label (a note past the
+  // last has none; kNoLabel takes it away), and one more assignment label
+  // after those stored before.
   void SetButtonLabel(std::size_t note, std::string label);
   void AddAssignLabel(std::int32_t code, std::string label);
 
- private:
-  // Tests list the table's contents through a helper of their own.
-  friend struct CustomNameTableContents;
+  // A table of its own with the same labels, to be changed and put in force.
+  std::unique_ptr<CustomNameTable> Copy() const;
 
+ private:
   std::array<std::string, kButtonLabelCount> buttonLabels;
   std::unique_ptr<AssignLabelNode> assignLabels;
   std::unique_ptr<AssignLabelNode>* assignTail = &assignLabels;
+};
+
+// The table in force. The user-interface thread puts a new one in force
+// whole; every other thread (the MIDI callbacks, speech, pacing) reads
+// whichever is in force with one acquire load and uses that one table for
+// everything it says, so no announcement mixes old and new labels. A table
+// once in force is kept until exit: a reader may still hold it, and a user
+// saves a few times a session, so nothing is ever reclaimed under a reader.
+class CustomNames {
+ public:
+  // An empty table: every button " ", no assignment labels.
+  CustomNames();
+  CustomNames(const CustomNames&) = delete;
+  CustomNames& operator=(const CustomNames&) = delete;
+
+  // Any thread; lock-free and allocates nothing.
+  const CustomNameTable& Current() const { return *current.load(std::memory_order_acquire); }
+  // User-interface thread only. A null table changes nothing.
+  void Replace(std::unique_ptr<CustomNameTable> table);
+
+ private:
+  std::vector<std::unique_ptr<CustomNameTable>> kept;
+  std::atomic<const CustomNameTable*> current{nullptr};
 };
 
 // Reads the custom names file into table. The comments, CDATA sections and
 // processing instructions it meets are spoken through speech, and a failure
 // is shown in a box. False when reading failed (what was read before stays).
 bool LoadCustomNames(const char* path, CustomNameTable& table, const SpeechOutput& speech);
+// The same for a path in UTF-16 (a user's folder may hold any character).
+bool LoadCustomNames(const WideText& path, CustomNameTable& table, const SpeechOutput& speech);

@@ -18,6 +18,8 @@
 // The only status bytes the program interprets: channel 1 only.
 constexpr std::uint8_t kNoteOn = 0x90;
 constexpr std::uint8_t kControlChange = 0xB0;
+// A key's release may come as a Note Off instead of a Note On of velocity 0.
+constexpr std::uint8_t kNoteOff = 0x80;
 
 // --- Channel strips ---------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "announce/announcer.h"
 #include "announce/control_names.h"
+#include "custom_name_contents.h"
 #include "names/custom_names.h"
 #include "speech/speech_output.h"
 #include "announcer_probe.h"
@@ -35,15 +36,15 @@ TEST(ControlNameTest, BothEndsOfEveryRowAndTheGeneratedNames) {
 
 class CustomLabelTest : public StandInTest {
  protected:
-  CustomNameTable names;
+  CustomNames names;
   SpeechOutput speech;
   Announcer announcer{1, names, speech};
 };
 
 TEST_F(CustomLabelTest, ALabelOfItsOwnReplacesTheBuiltInName) {
-  names.SetButtonLabel(93, "Halt");
-  names.SetButtonLabel(35, "Pan 4");
-  names.SetButtonLabel(0, "Drums");
+  SetButtonLabel(names, 93, "Halt");
+  SetButtonLabel(names, 35, "Pan 4");
+  SetButtonLabel(names, 0, "Drums");
   EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 93), "Halt");
   EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 35), "Pan 4");
   EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 0), "Drums");
@@ -51,16 +52,16 @@ TEST_F(CustomLabelTest, ALabelOfItsOwnReplacesTheBuiltInName) {
 }
 
 TEST_F(CustomLabelTest, OneBlankMeansNoLabelButAnEmptyLabelIsALabel) {
-  names.SetButtonLabel(93, " ");
+  SetButtonLabel(names, 93, " ");
   EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 93), "Stop");
-  names.SetButtonLabel(93, "");
+  SetButtonLabel(names, 93, "");
   EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 93), "");
-  names.SetButtonLabel(93, "  ");
+  SetButtonLabel(names, 93, "  ");
   EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 93), "  ");
 }
 
 TEST_F(CustomLabelTest, TheLastLabelledNoteIs126AndNote127NeverHasOne) {
-  names.SetButtonLabel(126, "Last");
+  SetButtonLabel(names, 126, "Last");
   EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 126), "Last");
   EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 127), " unknown 127");
   EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 255), " unknown 255");

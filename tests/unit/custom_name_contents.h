@@ -1,5 +1,6 @@
-// What a custom names table holds, listed for the tests that load one (the
-// program itself only looks labels up).
+// What a custom names table holds, listed for the tests that load one, and
+// labels changed under a running announcer the way the program changes
+// them: a new table put in force.
 #pragma once
 
 #include <cstddef>
@@ -15,16 +16,30 @@ struct CustomNameTableContents {
   // Every note's label, " " where it has none.
   static std::map<int, std::string> ButtonLabels(const CustomNameTable& table) {
     std::map<int, std::string> labels;
-    for (std::size_t note = 0; note < kButtonLabelCount; ++note) labels[static_cast<int>(note)] = table.buttonLabels[note];
+    for (std::size_t note = 0; note < kButtonLabelCount; ++note) {
+      const std::string* label = table.ButtonLabel(static_cast<std::uint8_t>(note));
+      labels[static_cast<int>(note)] = label != nullptr ? *label : kNoLabel;
+    }
     return labels;
   }
 
   // The assignment labels in the order they were added.
   static std::vector<std::pair<std::int32_t, std::string>> AssignLabels(const CustomNameTable& table) {
     std::vector<std::pair<std::int32_t, std::string>> list;
-    for (const AssignLabelNode* node = table.assignLabels.get(); node != nullptr; node = node->next.get()) {
-      list.emplace_back(node->code, node->label);
-    }
+    table.ForEachAssignLabel([&](std::int32_t code, const std::string& label) { list.emplace_back(code, label); });
     return list;
   }
 };
+
+// A copy of the table in force with one label more, put in force.
+inline void SetButtonLabel(CustomNames& names, std::size_t note, std::string label) {
+  auto table = names.Current().Copy();
+  table->SetButtonLabel(note, std::move(label));
+  names.Replace(std::move(table));
+}
+
+inline void AddAssignLabel(CustomNames& names, std::int32_t code, std::string label) {
+  auto table = names.Current().Copy();
+  table->AddAssignLabel(code, std::move(label));
+  names.Replace(std::move(table));
+}

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "announce/announcer.h"
+#include "custom_name_contents.h"
 #include "names/custom_names.h"
 #include "speech/speech_output.h"
 #include "surface/lcd.h"
@@ -46,7 +47,7 @@ class SurfaceTest : public ::testing::Test {
 // may speak.
 class AnnouncerTest : public StandInTest {
  protected:
-  CustomNameTable names;
+  CustomNames names;
   SpeechOutput speech;
   Announcer announcer{1, names, speech};
   const SurfaceMirrors& mirrors = AnnouncerProbe::Mirrors(announcer);
@@ -193,12 +194,12 @@ TEST_F(SurfaceTest, AssignmentKeyCountsFromOne) {
 }
 
 TEST_F(AnnouncerTest, FindAssignLabelTakesTheLastOfDuplicateCodes) {
-  names.AddAssignLabel(4367, "Pan");
-  names.AddAssignLabel(257, "Blank");
-  names.AddAssignLabel(4367, "Panorama");
-  EXPECT_EQ(names.FindAssignLabel(4367), "Panorama");
-  EXPECT_EQ(names.FindAssignLabel(257), "Blank");
-  EXPECT_EQ(names.FindAssignLabel(258), "");
+  AddAssignLabel(names, 4367, "Pan");
+  AddAssignLabel(names, 257, "Blank");
+  AddAssignLabel(names, 4367, "Panorama");
+  EXPECT_EQ(names.Current().FindAssignLabel(4367), "Panorama");
+  EXPECT_EQ(names.Current().FindAssignLabel(257), "Blank");
+  EXPECT_EQ(names.Current().FindAssignLabel(258), "");
   EXPECT_EQ(AnnouncerProbe::AssignmentText(announcer), "Blank");
 }
 

@@ -11,6 +11,7 @@
 
 #include "announce/announcer.h"
 #include "announce/speech_subjects.h"
+#include "custom_name_contents.h"
 #include "names/custom_names.h"
 #include "speech/speech_output.h"
 #include "surface/mirror_restore.h"
@@ -118,7 +119,7 @@ class SurfaceUnitsTest : public StandInTest {
     Spoken();
   }
 
-  CustomNameTable names;
+  CustomNames names;
   std::unique_ptr<SpeechOutput> speech;
   std::unique_ptr<Announcer> announcer;
 };
@@ -185,7 +186,7 @@ TEST_F(SurfaceUnitsTest, EachUnitsStripsSpeakWithTheirPlaceAcrossTheUnits) {
 // A label is the note's, on every unit; the numbers it has not are the
 // unit's.
 TEST_F(SurfaceUnitsTest, CustomLabelsApplyToTheSameNoteOnEveryUnit) {
-  names.SetButtonLabel(0x08, "Solo drums");
+  SetButtonLabel(names, 0x08, "Solo drums");
   Make(2, {8, 0});
   struct Case {
     std::size_t unit;
@@ -290,7 +291,7 @@ TEST_F(SurfaceUnitsTest, AForgottenUnitIsNoLongerSummedUp) {
 // What only the main unit has: the timecode, the assignment display, the
 // time-mode LEDs, the lit-buttons summary and the master fader.
 TEST_F(SurfaceUnitsTest, TheDisplaysOfTheMainUnitAloneAreSpokenFromIt) {
-  names.AddAssignLabel(256 * (0x10 + 1) + (0x0E + 1), "Pan");
+  AddAssignLabel(names, 256 * (0x10 + 1) + (0x0E + 1), "Pan");
   Make(2, {8, 0});
   // An assignment character sent to an extender says nothing.
   FromDaw(1, "B0 4B 10");

@@ -1,7 +1,8 @@
 // trace-compare EXPECTED ACTUAL: compares two traces line by line. A line
 // that carries a system error text (as the host stand-in words it) matches
 // a line that differs from it in that text only, since Wine words the same
-// errors its own way. Prints the differences; exits 1 when there are any.
+// errors its own way; a text that ends with a system text after words of
+// the program's own may differ only there. Prints the differences; exits 1 when there are any.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -43,9 +44,22 @@ std::vector<std::string> Tokens(const std::string& line) {
   return tokens;
 }
 
-bool IsSystemText(const std::string& token, const std::vector<std::string>& quotedTexts) {
+// The token is a system text, or ends with one after text of the
+// program's own ("...TVX.xml: Access is denied."), which the actual token
+// must carry as it stands.
+bool IsSystemText(const std::string& token, const std::string& actual, const std::vector<std::string>& quotedTexts) {
+  static const std::string kLineEnd = "\\x0D\\x0A\"";
   for (const std::string& text : quotedTexts) {
     if (token == text) return true;
+    // Within a text of the program's own, without the line end the system
+    // gives it.
+    std::string tail = text.substr(1);
+    if (tail.size() > kLineEnd.size() && tail.compare(tail.size() - kLineEnd.size(), kLineEnd.size(), kLineEnd) == 0) {
+      tail = tail.substr(0, tail.size() - kLineEnd.size()) + "\"";
+    }
+    if (token.size() <= tail.size() || token.compare(token.size() - tail.size(), tail.size(), tail) != 0) continue;
+    const std::string own = token.substr(0, token.size() - tail.size());
+    if (actual.compare(0, own.size(), own) == 0) return true;
   }
   return false;
 }
@@ -58,7 +72,7 @@ bool Match(const std::string& expected, const std::string& actual, const std::ve
   for (std::size_t i = 0; i < want.size(); ++i) {
     if (want[i] == got[i]) continue;
     if (want[i].empty() || want[i][0] != '"' || got[i].empty() || got[i][0] != '"') return false;
-    if (!IsSystemText(want[i], quotedTexts)) return false;
+    if (!IsSystemText(want[i], got[i], quotedTexts)) return false;
   }
   return true;
 }

@@ -23,6 +23,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
 namespace {
 
 constexpr const char* kMainWindowTitle = "Tallyvox Lite";
+// The folder of the program's own file.
+const std::string kProgramFolder = "C:\\TallyvoxLite";
+// The user's own folder of the program, where its names file lies.
+const std::string kUserFolder = std::string(standin::kAppDataFolder) + "\\Tallyvox Lite";
 
 // The scenario's names for the server's states; the parser admits no others.
 standin::SayToolsState SayToolsState(const std::string& name) {
@@ -81,6 +85,26 @@ class Simulation {
       WriteFile(args[0], command.content);
     } else if (name == "file-hex") {
       WriteFile(args[0], std::string(command.bytes.begin(), command.bytes.end()));
+    } else if (name == "program-file") {
+      WriteFileAt(standin::HostPath(kProgramFolder + "\\" + args[0]), command.content);
+    } else if (name == "user-file") {
+      WriteUserFile(args[0], command.content);
+    } else if (name == "user-file-hex") {
+      WriteUserFile(args[0], std::string(command.bytes.begin(), command.bytes.end()));
+    } else if (name == "user-folder") {
+      // Made first, as the Wine rig must make it to refuse it.
+      std::error_code ignored;
+      std::filesystem::create_directories(UserFile("x").parent_path(), ignored);
+      standin::SetFolderReadOnly(kUserFolder, args[0] == "read-only");
+    } else if (name == "hold-user-file" || name == "release-user-file") {
+      // Only a file that is there can be held open.
+      std::error_code ignored;
+      const bool there = std::filesystem::exists(UserFile(args[0]), ignored);
+      standin::SetFileHeld(kUserFolder + "\\" + args[0], name == "hold-user-file" && there);
+    } else if (name == "show-user-file") {
+      ShowUserFile(args[0]);
+    } else if (name == "type") {
+      standin::TypeIntoControl(standin::OpenDialog(), std::stoi(args[0]), args[1]);
     } else if (name == "reader") {
       standin::Readers readers;
       for (const std::string& kind : args) {
@@ -170,7 +194,49 @@ class Simulation {
     file << content;
   }
 
+  // In the user's folder under the application-data folder, made when
+  // needed.
+  static std::filesystem::path UserFile(const std::string& name) {
+    return standin::HostPath(std::string(kUserFolder) + "\\" + name);
+  }
+
+  static void WriteUserFile(const std::string& name, const std::string& content) {
+    WriteFileAt(UserFile(name), content);
+  }
+
+  static void WriteFileAt(const std::filesystem::path& path, const std::string& content) {
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    std::ofstream file(path, std::ios::binary);
+    file << content;
+  }
+
+  // The file as it is now, a trace line for each of its lines.
+  static void ShowUserFile(const std::string& name) {
+    const std::string lead = "user-file " + standin::Quote(name) + " ";
+    std::ifstream file(UserFile(name), std::ios::binary);
+    if (!file) {
+      standin::Trace(lead + "missing");
+      return;
+    }
+    std::ostringstream read;
+    read << file.rdbuf();
+    const std::string content = read.str();
+    if (content.empty()) standin::Trace(lead + "empty");
+    std::size_t start = 0;
+    while (start < content.size()) {
+      std::size_t end = content.find('\n', start);
+      if (end == std::string::npos) end = content.size();
+      standin::Trace(lead + standin::Quote(content.substr(start, end - start)));
+      start = end + 1;
+    }
+  }
+
   void Start() {
+    // Windows always has the user's roaming application-data folder; only
+    // the program's own folder in it may be missing.
+    std::error_code ignored;
+    std::filesystem::create_directories(standin::HostPath(standin::kAppDataFolder), ignored);
     standin::SetTraceTimeOrigin();
     running = true;
     uiThread = std::thread([this] {

@@ -115,6 +115,10 @@ const std::map<std::string, Shape> kShapes = {
     {"sapi", {When::Any, 1, 1}},
     {"timeline", {When::Any, 0, 0}},        {"wait", {When::Any, 1, 1}},
     {"plug", {When::Any, 1, 1}},            {"setting", {When::SetUp, 3, 3}},
+    {"user-file", {When::SetUp, 1, 1}},     {"user-file-hex", {When::SetUp, 1, 100000}},
+    {"user-folder", {When::Any, 1, 1}},     {"type", {When::Running, 2, 2}},
+    {"show-user-file", {When::Running, 1, 1}}, {"hold-user-file", {When::Any, 1, 1}},
+    {"release-user-file", {When::Any, 1, 1}}, {"program-file", {When::SetUp, 1, 1}},
 };
 
 // The code pages the stand-in knows.
@@ -165,6 +169,11 @@ std::string CheckSetting(const Command& command) {
   return "";
 }
 
+// A file of the user's folder is named without a folder of its own.
+bool IsPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+}
+
 // Checks the arguments of one command; an empty result means valid.
 std::string CheckArguments(Command& command) {
   const std::string& name = command.name;
@@ -193,8 +202,19 @@ std::string CheckArguments(Command& command) {
     if (!ParseNumber(args[0], 60000, &number)) return "bad reader delay";
   } else if (name == "registry") {
     if (!ParseNumber(args[1], 0xFFFFFFFFull, &number)) return "bad registry number";
-  } else if (name == "file-hex") {
+  } else if (name == "file-hex" || name == "user-file-hex") {
     if (!ParseHex(args, 1, &command.bytes)) return "bad hex byte";
+  } else if (name == "user-file" || name == "show-user-file" || name == "hold-user-file" ||
+             name == "release-user-file" || name == "program-file") {
+    if (!IsPlainFileName(args[0])) return "expected a file name without a folder";
+    const std::string& file = args[0];
+    if (name == "program-file" && (file.size() < 4 || file.compare(file.size() - 4, 4, ".xml") != 0)) {
+      return "a file beside the program is a names file, NAME.xml";
+    }
+  } else if (name == "user-folder") {
+    if (args[0] != "read-only" && args[0] != "writable") return "expected read-only or writable";
+  } else if (name == "type") {
+    if (!ParseNumber(args[0], 0xFFFF, &number)) return "bad control id";
   } else if (name == "reader") {
     for (const std::string& kind : args) {
       if (kReaders.count(kind) == 0) return "unknown reader " + kind;
@@ -274,7 +294,7 @@ ParseResult ParseScenario(const std::string& text) {
     if (command.name == "start") started = true;
     const std::string reason = CheckArguments(command);
     if (!reason.empty()) return fail(reason);
-    if (command.name == "file") {
+    if (command.name == "file" || command.name == "user-file" || command.name == "program-file") {
       std::size_t end = i + 1;
       while (end < lines.size() && !IsEnd(lines[end])) {
         command.content += lines[end] + "\n";

@@ -18,6 +18,7 @@
 // callback each open input calls, which says which port has the device.
 #include <windows.h>
 #include <dbt.h>
+#include <shlobj.h>
 #include <tlhelp32.h>
 
 #include <fcntl.h>
@@ -77,12 +78,26 @@ void Emit(const std::string& line) {
 
 void NoteEndedDialogsLocked();
 
+// The user's roaming application-data folder as a trace line quotes it, and
+// as the host's trace writes it: %APPDATA%, so the two traces match.
+std::string quotedAppData;
+
+std::string WithAppDataShown(std::string line) {
+  if (quotedAppData.empty()) return line;
+  const std::string shown = "%APPDATA%";
+  for (std::size_t at = line.find(quotedAppData); at != std::string::npos;
+       at = line.find(quotedAppData, at + shown.size())) {
+    line.replace(at, quotedAppData.size(), shown);
+  }
+  return line;
+}
+
 // Everything the program did before this line is recorded first: registry
 // writes, and dialogs that have closed since.
 void Record(const std::string& line) {
   EnterCriticalSection(&traceLock);
   NoteEndedDialogsLocked();
-  Emit(line);
+  Emit(WithAppDataShown(line));
   LeaveCriticalSection(&traceLock);
 }
 
@@ -677,6 +692,169 @@ void WriteFileBytes(const std::string& folder, const std::string& name, const st
   CloseHandle(file);
 }
 
+// --- the user's own folder: Tallyvox Lite under the roaming application-data
+// folder, which this prefix's every run shares; each run starts without it.
+
+std::string appDataFolder;
+std::map<std::string, HANDLE> heldUserFiles;
+bool userFolderReadOnly = false;
+
+std::string UserFolder() { return appDataFolder + "\\Tallyvox Lite"; }
+
+// Starts a program of the host (not of Wine), which Wine runs as such; false
+// when it could not. Wine's handle of such a process tells neither when it
+// ends nor its exit code: whoever starts one looks at its effect.
+bool StartHostProgram(const std::string& commandLine) {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  std::vector<char> line(commandLine.begin(), commandLine.end());
+  line.push_back('\0');
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+// Whether a new file in the user's folder is refused now.
+bool UserFolderRefusesFiles() {
+  const std::string probe = UserFolder() + "\\rig-probe.tmp";
+  HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return true;
+  CloseHandle(file);
+  DeleteFileA(probe.c_str());
+  return false;
+}
+
+// Windows refuses a user a folder whose access list denies writing; Wine
+// keeps no access lists and the rig runs as root, whom no mode bits stop,
+// so the folder is made immutable on the host instead (chattr +i), which
+// stops root too: no file in it can be created, renamed or deleted.
+bool SetUserFolderImmutable(bool immutable) {
+  using UnixName = char* (CDECL*)(LPCWSTR);
+  const auto unixName = reinterpret_cast<UnixName>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (unixName == nullptr) return false;
+  WCHAR folder[MAX_PATH] = {};
+  MultiByteToWideChar(CP_ACP, 0, UserFolder().c_str(), -1, folder, MAX_PATH - 1);
+  char* path = unixName(folder);
+  if (path == nullptr) return false;
+  const std::string command = std::string("/usr/bin/chattr ") + (immutable ? "+i" : "-i") + " \"" + path + "\"";
+  HeapFree(GetProcessHeap(), 0, path);
+  if (!StartHostProgram(command)) return false;
+  const DWORD start = GetTickCount();
+  while (UserFolderRefusesFiles() != immutable) {
+    if (GetTickCount() - start > kCommandTimeoutMs / 4) return false;
+    Sleep(10);
+  }
+  return true;
+}
+
+void ReleaseUserFiles() {
+  for (auto& held : heldUserFiles) CloseHandle(held.second);
+  heldUserFiles.clear();
+}
+
+// Nothing of an earlier run stays: not a file, not a hold, not the folder.
+void ClearUserFolder() {
+  ReleaseUserFiles();
+  if (userFolderReadOnly || GetFileAttributesA(UserFolder().c_str()) != INVALID_FILE_ATTRIBUTES) {
+    SetUserFolderImmutable(false);
+  }
+  userFolderReadOnly = false;
+  WIN32_FIND_DATAA found = {};
+  HANDLE search = FindFirstFileA((UserFolder() + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      DeleteFileA((UserFolder() + "\\" + found.cFileName).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryA(UserFolder().c_str());
+}
+
+void FindAppData() {
+  char folder[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) {
+    std::fprintf(stderr, "tvx-rig: Wine names no application-data folder\n");
+    std::exit(2);
+  }
+  appDataFolder = folder;
+  const std::string quoted = Quoted(appDataFolder);
+  quotedAppData = quoted.substr(1, quoted.size() - 2);
+}
+
+void WriteUserFile(const std::string& name, const std::string& content) {
+  CreateDirectoryA(UserFolder().c_str(), nullptr);
+  const std::string path = UserFolder() + "\\" + name;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+// The file as it is now, one trace line for each of its lines.
+void ShowUserFile(const std::string& name) {
+  const std::string lead = "user-file " + Quoted(name) + " ";
+  HANDLE file = CreateFileA((UserFolder() + "\\" + name).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    Record(lead + "missing");
+    return;
+  }
+  std::string content;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) content.append(buffer, read);
+  CloseHandle(file);
+  if (content.empty()) Record(lead + "empty");
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    Record(lead + Quoted(content.substr(start, end - start)));
+    start = end + 1;
+  }
+}
+
+// Another program holds the file open without sharing it, or no longer.
+void HoldUserFile(const std::string& name, bool hold) {
+  auto held = heldUserFiles.find(name);
+  if (held != heldUserFiles.end()) {
+    CloseHandle(held->second);
+    heldUserFiles.erase(held);
+  }
+  if (!hold) return;
+  HANDLE file = CreateFileA((UserFolder() + "\\" + name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file != INVALID_HANDLE_VALUE) heldUserFiles[name] = file;
+}
+
+void SetUserFolderReadOnly(bool readOnly) {
+  if (readOnly == userFolderReadOnly) return;
+  CreateDirectoryA(UserFolder().c_str(), nullptr);
+  if (!SetUserFolderImmutable(readOnly)) {
+    std::fprintf(stderr, "tvx-rig: the user's folder cannot be made %s here (chattr)\n",
+                 readOnly ? "read-only" : "writable");
+    std::exit(77);
+  }
+  userFolderReadOnly = readOnly;
+}
+
+// Files a scenario puts beside the program (the names files that ship with
+// it); the prefix's program folder holds no names file of its own, so every
+// one there is a scenario's and goes before and after each run.
+void ClearProgramFiles() {
+  WIN32_FIND_DATAA found = {};
+  HANDLE search = FindFirstFileA("C:\\TallyvoxLite\\*.xml", &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    DeleteFileA((std::string("C:\\TallyvoxLite\\") + found.cFileName).c_str());
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
 // A folder no earlier run has used, so no file of another scenario is there.
 std::string FreshFolder() {
   CreateDirectoryA("C:\\tvx-run", nullptr);
@@ -913,6 +1091,9 @@ int main(int argc, char** argv) {
   CloseHandle(CreateThread(nullptr, 0, AcceptClients, nullptr, 0, nullptr));
 
   const std::string folder = FreshFolder();
+  FindAppData();
+  ClearUserFolder();
+  ClearProgramFiles();
   for (const Command& command : parsed.commands) {
     const std::string& name = command.name;
     const auto& args = command.args;
@@ -928,6 +1109,20 @@ int main(int argc, char** argv) {
       WriteFileBytes(folder, args[0], command.content);
     } else if (name == "file-hex") {
       WriteFileBytes(folder, args[0], std::string(command.bytes.begin(), command.bytes.end()));
+    } else if (name == "program-file") {
+      WriteFileBytes("C:\\TallyvoxLite", args[0], command.content);
+    } else if (name == "user-file") {
+      WriteUserFile(args[0], command.content);
+    } else if (name == "user-file-hex") {
+      WriteUserFile(args[0], std::string(command.bytes.begin(), command.bytes.end()));
+    } else if (name == "user-folder") {
+      SetUserFolderReadOnly(args[0] == "read-only");
+      if (programRunning) Settle();
+    } else if (name == "hold-user-file" || name == "release-user-file") {
+      HoldUserFile(args[0], name == "hold-user-file");
+      if (programRunning) Settle();
+    } else if (name == "show-user-file") {
+      ShowUserFile(args[0]);
     } else if (name == "reader") {
       SetReaders(args);
     } else if (name == "saytools") {
@@ -1007,12 +1202,29 @@ int main(int argc, char** argv) {
         }
       }
       Settle(true);
+    } else if (name == "type") {
+      // As typing leaves it: the text, cut to the edit's limit, replaces
+      // what was there; a single-line edit then tells its dialog EN_CHANGE.
+      if (HWND dialog = CurrentDialog()) {
+        if (HWND control = GetDlgItem(dialog, std::atoi(args[0].c_str()))) {
+          DWORD_PTR limit = 0;
+          SendMessageTimeoutA(control, EM_GETLIMITTEXT, 0, 0, SMTO_NORMAL, kCommandTimeoutMs, &limit);
+          std::string text = args[1];
+          if (limit > 0 && text.size() > limit) text.resize(limit);
+          DWORD_PTR result = 0;
+          SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL,
+                              kCommandTimeoutMs, &result);
+        }
+      }
+      Settle(true);
     } else if (name == "close") {
       CloseMainWindow();
     }
     PumpMessages();
   }
   CloseMainWindow();
+  ClearUserFolder();
+  ClearProgramFiles();
   if (const LONG lost = state->lostInputBytes) {
     std::fprintf(stderr, "tvx-rig: %ld input bytes were lost: no receive buffer was queued\n", static_cast<long>(lost));
   }
