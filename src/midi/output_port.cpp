@@ -28,8 +28,6 @@ constexpr std::uint64_t kShortMessageBytes = 3;
 
 // Real-time messages may go between the bytes of any other message.
 constexpr std::uint8_t kFirstRealTime = 0xF8;
-constexpr std::uint8_t kStartOfExclusive = 0xF0;
-constexpr std::uint8_t kEndOfExclusive = 0xF7;
 
 // Whether bytes at the slowest MIDI pace, and margin milliseconds more, are
 // through before the deadline.
@@ -261,8 +259,8 @@ void OutputPort::NoteSent(const Piece& piece) {
   }
   const std::uint8_t first = ring[piece.offset];
   const std::uint8_t last = ring[piece.offset + piece.length - 1];
-  const bool inside = deviceInExclusive.load(std::memory_order_relaxed) || first == kStartOfExclusive;
-  deviceInExclusive.store(inside && last != kEndOfExclusive, std::memory_order_relaxed);
+  const bool inside = deviceInExclusive.load(std::memory_order_relaxed) || first == kSysExStart;
+  deviceInExclusive.store(inside && last != kSysExEnd, std::memory_order_relaxed);
 }
 
 // A transmission left unfinished at the close gets its end byte, while the
@@ -271,7 +269,7 @@ void OutputPort::NoteSent(const Piece& piece) {
 void OutputPort::EndExclusiveCleanly() {
   if (!deviceInExclusive.load(std::memory_order_relaxed) || abandoned.load(std::memory_order_relaxed)) return;
   if (CloseDeadline::At(finishDeadline.load(std::memory_order_relaxed)).Left() == 0) return;
-  static constexpr std::uint8_t kEnd[] = {kEndOfExclusive};
+  static constexpr std::uint8_t kEnd[] = {kSysExEnd};
   if (SendLong(kEnd, 1)) deviceInExclusive.store(false, std::memory_order_relaxed);
 }
 
@@ -309,7 +307,7 @@ bool OutputPort::RestCanFinish(std::size_t next) const {
     bytes += piece.length;
   }
   const Piece& last = pieces[(at - 1) % kPieces];
-  const bool ends = at < end || ring[last.offset + last.length - 1] == kEndOfExclusive;
+  const bool ends = at < end || ring[last.offset + last.length - 1] == kSysExEnd;
   return ends && ThroughBefore(bytes, kFinishMarginMs, finishDeadline.load(std::memory_order_relaxed));
 }
 
