@@ -90,6 +90,9 @@ void Announcer::ApplySpeechOptions(const SpeechOptions& options) {
 void Announcer::AnnounceLed(std::size_t unit, std::uint8_t note, LedState state) {
   const AnnouncedLeds* announced = FindAnnounced(note);
   if (announced == nullptr) return;
+  // A DAW may send its global LEDs (rude solo, the transport) to every unit;
+  // the main unit speaks them, an extender only what lies on its strips.
+  if (unit != 0 && !IsStripNote(note)) return;
   // Whether a repeat gets here is decided by the caller ("Speak only
   // changes"); what gets here is spoken.
   speech.Say(Utterance(announced->fixedName != nullptr ? announced->fixedName : ControlName(unit, note))

@@ -14,6 +14,7 @@
 #include "speech/speech_output.h"
 #include "surface/lcd.h"
 #include "surface/lcd_text.h"
+#include "surface/leds.h"
 #include "surface/mcu_protocol.h"
 #include "surface/rings_faders.h"
 #include "surface/surface_mirrors.h"
@@ -248,10 +249,15 @@ void Announcer::Paced(const PacedEvent& event) {
 
 void Announcer::SayDueValue(DWORD now) { SayValue(usePacing.Due(now)); }
 
+// A position the DAW never set and the user never moved is not known: it
+// has no words, so the strip's name is said alone.
 std::string Announcer::ValueWords(int key) const {
   const SurfaceMirrors& shown = Mirrors(UnitOfKey(key));
-  if (usePacing.UsedControl() == UsePacing::Control::Fader) return FaderWords(shown.FaderPosition(StripOfKey(key)));
-  return RingWords(shown.Ring(StripOfKey(key)));
+  const int strip = StripOfKey(key);
+  if (usePacing.UsedControl() == UsePacing::Control::Fader) {
+    return shown.FaderWritten(strip) ? FaderWords(shown.FaderPosition(strip)) : std::string();
+  }
+  return shown.RingWritten(strip) ? RingWords(shown.Ring(strip)) : std::string();
 }
 
 std::string Announcer::StripName(int key) const {
@@ -306,9 +312,9 @@ void Announcer::SayBankSummary() {
     for (int strip = 1; strip <= kStrips; ++strip) {
       const auto offset = static_cast<std::uint8_t>(strip - 1);
       std::uint8_t state = 0;
-      if (shown.Led(kRecordArm1 + offset) == kLedLit) state |= kStripArmed;
-      if (shown.Led(kSolo1 + offset) == kLedLit) state |= kStripSoloed;
-      if (shown.Led(kMute1 + offset) == kLedLit) state |= kStripMuted;
+      if (LedOn(shown.Led(kRecordArm1 + offset))) state |= kStripArmed;
+      if (LedOn(shown.Led(kSolo1 + offset))) state |= kStripSoloed;
+      if (LedOn(shown.Led(kMute1 + offset))) state |= kStripMuted;
       strips.Add(SpokenLcdText(shown.ColumnRow(strip, 0)), state);
     }
   }

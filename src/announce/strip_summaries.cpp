@@ -15,9 +15,6 @@ namespace {
 constexpr std::uint8_t kFirstListedButton = kFlip;
 constexpr std::uint8_t kLastListedButton = kRudeSoloLed;
 
-// Lit or flashing; any other value counts as off.
-bool IsOn(LedState state) { return state == kLedLit || state == kLedFlashing; }
-
 struct StateWord {
   std::uint8_t bit;
   const char* word;
@@ -63,7 +60,7 @@ void Announcer::SayStripSummary(std::size_t unit, std::uint8_t pressed, std::uin
     const std::size_t each = order[i];
     for (int channel = 1; channel <= kStrips; ++channel) {
       const LedState state = Mirrors(each).Led(static_cast<std::uint8_t>(first + channel - 1));
-      if (!IsOn(state)) continue;
+      if (!LedOn(state)) continue;
       if (text.empty()) text = prefix;
       text += std::to_string(StripsBefore(each) + channel);
       text += ' ';
@@ -79,7 +76,7 @@ void Announcer::SayStripSummary(std::size_t unit, std::uint8_t pressed, std::uin
 void Announcer::SayLitButtons() const {
   for (int note = kFirstListedButton; note <= kLastListedButton; ++note) {
     const LedState state = MainMirrors().Led(static_cast<std::uint8_t>(note));
-    if (!IsOn(state)) continue;
+    if (!LedOn(state)) continue;
     speech.Say(Utterance(ControlName(0, static_cast<std::uint8_t>(note))).Then(LedWord(state)));
   }
 }

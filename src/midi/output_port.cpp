@@ -13,6 +13,11 @@ constexpr std::size_t kLongestHeldMessage = OutputPort::kBytes / 2;
 // A transmission already on the wire when a close begins may need this long
 // beyond the close's deadline to finish; past it the device is reset.
 constexpr DWORD kFinishAllowanceMs = 1000;
+// What a transmission's rest must leave of that time: room for the closing
+// F7 and for the timer's steps (GetTickCount moves about 16 ms at a time on
+// Windows) and the threads' scheduling, so that a rest that starts ends
+// before the reset.
+constexpr DWORD kFinishMarginMs = 50;
 // What a close waits for the sender thread beyond that.
 constexpr DWORD kSenderExitSlackMs = 1000;
 
@@ -23,6 +28,14 @@ constexpr std::uint64_t kShortMessageBytes = 3;
 
 // Real-time messages may go between the bytes of any other message.
 constexpr std::uint8_t kFirstRealTime = 0xF8;
+
+// Whether bytes at the slowest MIDI pace, and margin milliseconds more, are
+// through before the deadline.
+bool ThroughBefore(std::uint64_t bytes, DWORD marginMs, DWORD deadline) {
+  const DWORD left = CloseDeadline::At(deadline).Left();
+  if (left <= marginMs) return false;
+  return bytes * kDinByteMicroseconds <= std::uint64_t{left - marginMs} * 1000;
+}
 
 }  // namespace
 
@@ -190,6 +203,7 @@ bool OutputPort::SendShort(const MidiShortMessage& message) {
   const std::size_t waiting = staged - taken.load(std::memory_order_acquire);
   if (waiting == 0) {
     Sent(message.Send(handle));
+    deviceInExclusive.store(false, std::memory_order_relaxed);
     return true;
   }
   if (waiting >= kPieces) {
@@ -212,19 +226,51 @@ void OutputPort::RunSender() {
     const std::size_t next = taken.load(std::memory_order_relaxed);
     const bool stop = stopping.load(std::memory_order_acquire);
     if (next == published.load(std::memory_order_acquire)) {
-      if (stop) return;
+      if (stop) {
+        // What the input had not passed on by now never comes.
+        EndExclusiveCleanly();
+        return;
+      }
       sender.Sleep([&] {
         return next != published.load(std::memory_order_seq_cst) || stopping.load(std::memory_order_seq_cst);
       });
       continue;
     }
     const Piece& piece = pieces[next % kPieces];
-    if (stop && !MayStartWhileClosing(piece)) return;
+    if (stop && !MayStartWhileClosing(next)) {
+      EndExclusiveCleanly();
+      return;
+    }
     const bool sent = SendPiece(piece);
+    if (sent && !reset) NoteSent(piece);
     freed.store(piece.end, std::memory_order_release);
     taken.store(next + 1, std::memory_order_release);
+    // A reset gave back what the device held; nothing more goes to it.
+    if (reset) return;
     if (!sent && abandoned.load(std::memory_order_relaxed)) return;
   }
+}
+
+// What the device has seen of a system-exclusive message so far.
+void OutputPort::NoteSent(const Piece& piece) {
+  if (piece.length == 0) {
+    if ((piece.shortMessage & 0xFF) < kFirstRealTime) deviceInExclusive.store(false, std::memory_order_relaxed);
+    return;
+  }
+  const std::uint8_t first = ring[piece.offset];
+  const std::uint8_t last = ring[piece.offset + piece.length - 1];
+  const bool inside = deviceInExclusive.load(std::memory_order_relaxed) || first == kSysExStart;
+  deviceInExclusive.store(inside && last != kSysExEnd, std::memory_order_relaxed);
+}
+
+// A transmission left unfinished at the close gets its end byte, while the
+// finishing deadline still allows it, so that what the device has of it is
+// one message that ended; a device known to be gone gets nothing.
+void OutputPort::EndExclusiveCleanly() {
+  if (!deviceInExclusive.load(std::memory_order_relaxed) || abandoned.load(std::memory_order_relaxed)) return;
+  if (CloseDeadline::At(finishDeadline.load(std::memory_order_relaxed)).Left() == 0) return;
+  static constexpr std::uint8_t kEnd[] = {kSysExEnd};
+  if (SendLong(kEnd, 1)) deviceInExclusive.store(false, std::memory_order_relaxed);
 }
 
 // A device that answers it has no driver has gone away: the user-interface
@@ -237,28 +283,45 @@ bool OutputPort::Sent(MMRESULT result) {
 }
 
 // While the port closes, what waits is dropped whole: a message starts only
-// if it can be through before the deadline even on a DIN cable, and the
-// rest of one that started is always sent.
-bool OutputPort::MayStartWhileClosing(const Piece& piece) const {
+// if it can be through before the deadline even on a DIN cable. The rest of
+// one that started goes on only if all of it, and the margin, is through
+// before the finishing deadline; else it is cut where the wire is now.
+bool OutputPort::MayStartWhileClosing(std::size_t next) const {
+  const Piece& piece = pieces[next % kPieces];
   const bool continues = piece.length != 0 && piece.transmission == 0;
-  if (continues) return true;
+  if (continues) return RestCanFinish(next);
   const std::uint64_t bytes = piece.length == 0 ? kShortMessageBytes : piece.transmission;
-  const std::uint64_t leftMicroseconds =
-      std::uint64_t{CloseDeadline::At(stopDeadline.load(std::memory_order_relaxed)).Left()} * 1000;
-  return bytes * kDinByteMicroseconds <= leftMicroseconds;
+  return ThroughBefore(bytes, 0, stopDeadline.load(std::memory_order_relaxed));
+}
+
+// The transmission under way from piece next on: its pieces the sender
+// holds, up to its F7 or the next message, which ends it as it came. One
+// whose end is not there never finishes.
+bool OutputPort::RestCanFinish(std::size_t next) const {
+  const std::size_t end = published.load(std::memory_order_acquire);
+  std::uint64_t bytes = 0;
+  std::size_t at = next;
+  for (; at < end; ++at) {
+    const Piece& piece = pieces[at % kPieces];
+    if (piece.length == 0 || piece.transmission != 0) break;
+    bytes += piece.length;
+  }
+  const Piece& last = pieces[(at - 1) % kPieces];
+  const bool ends = at < end || ring[last.offset + last.length - 1] == kSysExEnd;
+  return ends && ThroughBefore(bytes, kFinishMarginMs, finishDeadline.load(std::memory_order_relaxed));
 }
 
 bool OutputPort::SendPiece(const Piece& piece) {
   if (piece.length == 0) return Sent(midiOutShortMsg(handle, piece.shortMessage));
-  return SendLong(piece);
+  return SendLong(ring.data() + piece.offset, piece.length);
 }
 
-bool OutputPort::SendLong(const Piece& piece) {
+bool OutputPort::SendLong(const std::uint8_t* bytes, std::uint32_t length) {
   MIDIHDR& header = handed->header;
-  std::memcpy(handed->bytes.data(), ring.data() + piece.offset, piece.length);
+  std::memcpy(handed->bytes.data(), bytes, length);
   header = MIDIHDR{};
   header.lpData = reinterpret_cast<LPSTR>(handed->bytes.data());
-  header.dwBufferLength = piece.length;
+  header.dwBufferLength = length;
   if (!Sent(midiOutPrepareHeader(handle, &header, sizeof(MIDIHDR)))) return false;
   if (!Sent(midiOutLongMsg(handle, &header, sizeof(MIDIHDR)))) {
     midiOutUnprepareHeader(handle, &header, sizeof(MIDIHDR));
@@ -285,7 +348,12 @@ bool OutputPort::WaitUntilDone() {
     }
     const DWORD left = CloseDeadline::At(finishDeadline.load(std::memory_order_relaxed)).Left();
     if (left == 0) {
+      // A device slower than a DIN cable, or one that hangs. The reset's
+      // note-offs are status bytes, which end a system-exclusive message for
+      // the device, if not cleanly.
       midiOutReset(handle);
+      reset = true;
+      deviceInExclusive.store(false, std::memory_order_relaxed);
       return HeaderDone();
     }
     WaitForSingleObject(done, left);

@@ -46,9 +46,13 @@ class OutputPort {
   static OutputPort* Open(unsigned device, MMRESULT* error, const PortNote& note = PortNote{});
   // Lets waiting messages finish until the deadline and drops the rest
   // whole: a transmission is started only when all of it can be on the wire
-  // before the deadline at the slowest MIDI pace, and one already started is
-  // finished. Then ends the sender thread and closes the device. Nothing
-  // waits for a device known to be gone.
+  // before the deadline at the slowest MIDI pace. One already started is
+  // finished when it can be within a second more; one that cannot (a long
+  // one, or one whose end never came) is ended cleanly instead: the piece on
+  // the wire finishes and a lone F7 follows, so the device is never left
+  // inside a system-exclusive message, which it would take the reset's
+  // note-offs into. Then ends the sender thread and closes the device.
+  // Nothing waits for a device known to be gone.
   static void Close(OutputPort* port, const CloseDeadline& deadline = CloseDeadline::FromNow(), bool gone = false);
 
   // From the one input callback that feeds this output. One piece of a
@@ -117,8 +121,11 @@ class OutputPort {
   static DWORD WINAPI SenderThread(LPVOID parameter);
   void RunSender();
   bool SendPiece(const Piece& piece);
-  bool SendLong(const Piece& piece);
-  bool MayStartWhileClosing(const Piece& piece) const;
+  bool SendLong(const std::uint8_t* bytes, std::uint32_t length);
+  bool MayStartWhileClosing(std::size_t next) const;
+  bool RestCanFinish(std::size_t next) const;
+  void NoteSent(const Piece& piece);
+  void EndExclusiveCleanly();
   bool Sent(MMRESULT result);
   bool Reserve(std::uint32_t length, std::size_t* offset);
   bool WaitUntilDone();
@@ -163,6 +170,14 @@ class OutputPort {
   std::atomic<DWORD> finishDeadline{0};
   // The system never finished a message: the header is still its own.
   std::atomic<bool> abandoned{false};
+  // The device has had the start of a system-exclusive message and not yet
+  // its end (F7, or any status byte but a real-time one). Written by the
+  // sender before it gives a piece back, and by the input callback when it
+  // sends a short message itself, which it does only once the sender has
+  // given back everything.
+  std::atomic<bool> deviceInExclusive{false};
+  // The sender's own: it reset the device at the finishing deadline.
+  bool reset = false;
   std::atomic<std::uint32_t> dropped{0};
   // The input callback's own: when it last dropped a message, and whether
   // it ever did.

@@ -31,12 +31,10 @@ constexpr DWORD kStopWaitMs = 1000;
 // braille display shows the whole of it at once, as the user would read it
 // ("solo 3 lit"), which one piece after another would overwrite.
 void DeliverSay(const ReaderDriver& reader, const Utterance& utterance) {
-  std::string whole;
   for (std::size_t i = 0; i < utterance.Count(); ++i) {
     reader.say(utterance.Text(i), i == 0 && utterance.Interrupts());
-    whole += utterance.Text(i);
   }
-  if (reader.braille != nullptr) reader.braille(whole);
+  if (reader.braille != nullptr) reader.braille(utterance.BrailleText());
 }
 
 // Only a reader with scripts runs one, after cutting off what it says.

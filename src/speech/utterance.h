@@ -59,6 +59,22 @@ class Utterance {
     return kept;
   }
 
+  // The texts as one line for the braille display. Speech pauses between
+  // two texts, a line does not: where neither brings a blank to the join,
+  // one is put there ("Record Arm 2" and "armed 1  lit. " read as "Record
+  // Arm 2 armed 1  lit. "); texts that bring their own are joined as they
+  // are ("solo 3" and " lit").
+  std::string BrailleText() const {
+    std::string whole;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string& text = texts[i];
+      if (text.empty()) continue;
+      if (!whole.empty() && whole.back() != ' ' && text.front() != ' ') whole += ' ';
+      whole += text;
+    }
+    return whole;
+  }
+
   std::size_t Count() const { return count; }
   const std::string& Text(std::size_t i) const { return texts[i]; }
   bool Interrupts() const { return interrupt; }

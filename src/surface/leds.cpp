@@ -22,6 +22,8 @@ const char* LedWord(std::uint8_t value) {
   return " unknown ";
 }
 
+bool LedOn(std::uint8_t value) { return value == kLedLit || value == kLedFlashing; }
+
 DawChange SurfaceMirrors::MirrorDawMessage(std::uint8_t status, std::uint8_t data1,
                                           std::uint8_t data2) {
   if (FaderOf(status) != 0) {

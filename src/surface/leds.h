@@ -19,3 +19,7 @@ enum class DawChange : std::uint8_t {
 
 // " off", " flashing", " lit", or " unknown " for any other value.
 const char* LedWord(std::uint8_t value);
+
+// Whether an LED shows its button on: lit, or flashing (how some DAWs show
+// a soloed track); any other value counts as off.
+bool LedOn(std::uint8_t value);

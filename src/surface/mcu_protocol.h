@@ -129,6 +129,13 @@ constexpr std::uint8_t kFaderTouch1 = 0x68;
 constexpr std::uint8_t kFaderTouch8 = LastOfStrips(kFaderTouch1);
 constexpr std::uint8_t kMasterFaderTouch = 0x70;
 
+// Whether a note belongs to one of the eight strips (its buttons, its V-Pot's
+// push, its fader's touch), which an extender has as the main unit does;
+// every other note is a key or LED of the main unit's alone.
+constexpr bool IsStripNote(std::uint8_t note) {
+  return note <= kVPotPush8 || (note >= kFaderTouch1 && note <= kFaderTouch8);
+}
+
 // LEDs without a button of their own.
 constexpr std::uint8_t kSmpteLed = 0x71;
 constexpr std::uint8_t kBeatsLed = 0x72;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,7 +257,9 @@ class DinOutputCloseTest : public StandInTest {
     std::vector<std::string> sent;
     for (const std::string& line : TakeTrace()) {
       const std::string prefix = "out \"Din\" long ";
-      if (line.rfind(prefix, 0) == 0) sent.push_back(line.substr(prefix.size() + (line[prefix.size()] == 'F' ? 3 : 0), 2));
+      if (line.rfind(prefix, 0) == 0) {
+        sent.push_back(line.substr(prefix.size() + (line.compare(prefix.size(), 3, "F0 ") == 0 ? 3 : 0), 2));
+      }
     }
     return sent;
   }
@@ -282,4 +286,118 @@ TEST_F(DinOutputCloseTest, ATransmissionOnTheWireWhenTheDeadlineComesIsFinished)
   const std::vector<std::string> sent = CloseWithin(300, &took);
   EXPECT_EQ(sent, std::vector<std::string>(6, "07"));
   EXPECT_GE(took, 700);
+}
+
+// A transmission longer than half the memory goes out as it comes; when its
+// input closed before its end came, the close ends it for the device: the
+// piece on the wire finishes, then a lone F7.
+TEST_F(DinOutputCloseTest, ATransmissionWhoseEndNeverCameIsEndedAtTheClose) {
+  std::vector<std::uint8_t> piece(kSysExPieceSize, 9);
+  piece.front() = 0xF0;
+  const std::size_t pieces = OutputPort::kBytes / kSysExPieceSize / 2 + 6;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    ASSERT_TRUE(port->AddPiece(piece.data(), static_cast<std::uint32_t>(piece.size()), i == 0, false));
+    piece.front() = 9;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  long long took = 0;
+  const std::vector<std::string> sent = CloseWithin(1000, &took);
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent.back(), "F7");
+  EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.end() - 1), std::vector<std::string>(sent.size() - 1, "09"));
+  EXPECT_LT(took, 1000);
+}
+
+// File/Exit 50 ms after a long transmission from the DAW has arrived, while
+// the surface's DIN output sends it at 320 us a byte. A rest that can be
+// through within the close's bound goes whole; one that cannot is cut where
+// the wire is: the piece on the cable finishes and a lone F7 follows, so the
+// device never stays inside the message. Exit keeps its bound either way.
+class DinExitTest : public RunningProgram {
+ protected:
+  struct Line {
+    long long microseconds;
+    std::string text;
+  };
+
+  void StartWithDinSurface() {
+    NewWorld();
+    folder.Write("TVX.xml", "<names/>");
+    standin::AddMidiIn("DAW in");
+    standin::AddMidiIn("Surface in");
+    standin::AddMidiOut("DAW out");
+    standin::AddMidiOut("Surface out", false, true);
+    standin::SetRegistryDword("DAW MIDI In", 0);
+    standin::SetRegistryDword("DAW MIDI Out", 0);
+    standin::SetRegistryDword("Mackie MIDI In", 1);
+    standin::SetRegistryDword("Mackie MIDI Out", 1);
+    Start();
+    lines.clear();
+    standin::SetTraceTimeOrigin();
+    standin::SetTimedTraceSink([this](long long microseconds, const std::string& line) {
+      std::lock_guard<std::mutex> lock(linesMutex);
+      lines.push_back(Line{microseconds, line});
+    });
+  }
+
+  // The surface's long messages, in order.
+  std::vector<Line> SurfaceLongMessages() {
+    standin::FlushTrace();
+    std::lock_guard<std::mutex> lock(linesMutex);
+    std::vector<Line> sent;
+    const std::string prefix = "out \"Surface out\" long ";
+    for (const Line& line : lines) {
+      if (line.text.rfind(prefix, 0) == 0) sent.push_back(Line{line.microseconds, line.text.substr(prefix.size())});
+    }
+    return sent;
+  }
+
+  ScratchDirectory folder;
+  std::mutex linesMutex;
+  std::vector<Line> lines;
+};
+
+TEST_F(DinExitTest, ExitEndsATransmissionThatCannotFinishCleanlyWithinTheBound) {
+  struct Case {
+    std::size_t bytes;
+    bool whole;  // the rest is through within the bound
+  };
+  // 8,000 bytes take 2.56 s on the cable; 10,000 take 3.2 s, 40,000 12.8 s.
+  const Case cases[] = {{8000, true}, {10000, false}, {40000, false}};
+  for (const Case& c : cases) {
+    StartWithDinSurface();
+    std::vector<std::uint8_t> transmission(c.bytes);
+    for (std::size_t i = 0; i < c.bytes; ++i) transmission[i] = static_cast<std::uint8_t>(i % 0x7F);
+    transmission.front() = 0xF0;
+    transmission.back() = 0xF7;
+    standin::DeliverMidi(standin::OpenMidiIn("DAW in"), transmission);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto exitAt = std::chrono::steady_clock::now();
+    standin::PostToWindow(standin::FindProgramWindow("Tallyvox Lite"), WM_COMMAND, 210, 0);
+    ui.join();
+    const long long exitMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - exitAt).count();
+    EXPECT_LT(exitMs, CloseDeadline::kLimitMs + 1000 + 200) << c.bytes;
+
+    const std::vector<Line> sent = SurfaceLongMessages();
+    ASSERT_GE(sent.size(), 2u) << c.bytes;
+    std::string wire;
+    for (const Line& line : sent) wire += (wire.empty() ? "" : " ") + line.text;
+    if (c.whole) {
+      EXPECT_TRUE(wire == HexText(transmission)) << c.bytes << ": " << wire.size() / 3 << " bytes sent";
+      continue;
+    }
+    // Whole pieces from the start, then the end byte once the last of them
+    // was through: a reset would have given that piece back at the bound.
+    EXPECT_TRUE(sent.back().text == "F7") << c.bytes;
+    const std::size_t pieces = sent.size() - 1;
+    const std::vector<std::uint8_t> start(transmission.begin(),
+                                          transmission.begin() + static_cast<std::ptrdiff_t>(pieces * kSysExPieceSize));
+    EXPECT_TRUE(wire == HexText(start) + " F7") << c.bytes << ": " << wire.size() / 3 << " bytes sent";
+    const long long lastPieceUs = sent[sent.size() - 2].microseconds;
+    EXPECT_GE(sent.back().microseconds - lastPieceUs, static_cast<long long>(kSysExPieceSize) * 320 - 20000)
+        << c.bytes;
+    // What could not finish is not waited for.
+    EXPECT_LT(exitMs, 1000) << c.bytes;
+  }
 }

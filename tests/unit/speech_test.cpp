@@ -107,6 +107,39 @@ TEST_F(SpeechCasesTest, EachReaderGetsTheTextsTheInterruptFlagBrailleAndScripts)
   }
 }
 
+// The braille line of an utterance of several pieces: speech pauses
+// between pieces, a line does not, so pieces that meet without a blank get
+// one; a blank either piece brings is kept as it is, and an empty piece adds
+// nothing. Speech gets every piece unchanged.
+TEST_F(SpeechTest, BrailleJoinsPiecesThatMeetBareWithOneBlank) {
+  struct Case {
+    std::vector<std::string> pieces;
+    const char* braille;
+  };
+  const Case cases[] = {
+      {{"Record Arm 2", "armed 1  lit. 3  flashing. "}, "Record Arm 2 armed 1  lit. 3  flashing. "},
+      {{"solo 3", " lit"}, "solo 3 lit"},
+      {{"rude solo ", " flashing"}, "rude solo  flashing"},
+      {{"S M P T E ", "Beats ", "12 34"}, "S M P T E Beats 12 34"},
+      {{"Mute", "", "lit"}, "Mute lit"},
+      {{"", "Bass"}, "Bass"},
+      {{"Select 1", ""}, "Select 1"},
+      {{"", ""}, ""},
+  };
+  Run(With(false, false, true));
+  for (const Case& c : cases) {
+    Utterance utterance;
+    std::vector<std::string> expected;
+    for (const std::string& piece : c.pieces) {
+      utterance.Then(piece);
+      expected.push_back("nvda speak " + standin::Quote(piece));
+    }
+    expected.push_back(std::string("nvda braille ") + standin::Quote(c.braille));
+    speech.Say(std::move(utterance));
+    EXPECT_EQ(TakeTrace(), expected) << c.braille;
+  }
+}
+
 // Texts reach NVDA from the system's code page, for speech and braille.
 TEST_F(SpeechTest, NvdaGetsTheTextWidenedFromTheCodePage) {
   Run(With(false, false, true));

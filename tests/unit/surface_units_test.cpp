@@ -530,3 +530,52 @@ TEST_F(SurfaceUnitsTest, TheAnnouncerGivesEachUnitItsOwnMirrorBack) {
 }
 
 }  // namespace
+
+// A DAW may send its global LEDs to every unit (REAPER sends the rude solo
+// LED and the solo key's to an XT too): an extender speaks only the LEDs of
+// its strips, and keeps the others in its mirror; the main unit speaks them.
+TEST_F(SurfaceUnitsTest, AnExtenderSpeaksOnlyTheLedsOfItsStrips) {
+  struct Case {
+    std::uint8_t note;
+    bool strip;
+    const char* name;  // as the main unit speaks it
+  };
+  const Case cases[] = {
+      {0x00, true, "Record Arm 1"}, {0x0A, true, "solo 3"},   {0x1F, true, " select 8"},
+      {0x32, false, "flip"},        {0x4A, false, "Read/Off"}, {0x59, false, "Loop"},
+      {0x65, false, "scrub"},       {0x73, false, "rude solo "},
+  };
+  Make(2, {0, 8});
+  for (const Case& c : cases) {
+    FromDaw(1, Short(0x90, c.note, 0x01));
+    const std::vector<std::string> fromExtender = Spoken();
+    if (c.strip) {
+      ASSERT_EQ(fromExtender.size(), 2u) << int{c.note};
+      EXPECT_EQ(fromExtender[1], "\" flashing\"") << int{c.note};
+    } else {
+      EXPECT_TRUE(fromExtender.empty()) << int{c.note};
+    }
+    EXPECT_EQ(AnnouncerProbe::Mirrors(*announcer, 1).Led(c.note), 0x01) << int{c.note};
+    FromDaw(0, Short(0x90, c.note, 0x01));
+    EXPECT_EQ(Spoken(), (std::vector<std::string>{Quoted(c.name), "\" flashing\""})) << int{c.note};
+  }
+}
+
+// A flashing LED counts as on in a bank change's summary, as REAPER shows a
+// soloed track; an LED of any other value than lit or flashing counts as off.
+TEST_F(SurfaceUnitsTest, ABankChangesSummaryCountsAFlashingLedAsOn) {
+  Make(2, {0, 8});
+  Options(true, false);
+  FromSurface(0, "90 2F 7F");
+  FromDaw(0, Lcd(0x00, "Kick   Snare  Bass   "));
+  FromDaw(1, Lcd(0x00, "Horns  Perc   ", 0x15));
+  FromDaw(0, "90 09 01");
+  FromDaw(0, "90 10 7F");
+  FromDaw(0, "90 12 40");
+  FromDaw(1, "90 00 01");
+  FromDaw(1, "90 08 01");
+  FromDaw(1, "90 11 01");
+  FromSurface(0, "90 2F 00");
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"\"Bank Right\"",
+                                                "\"Kick muted, Snare soloed, Bass, Horns armed soloed, Perc muted\""}));
+}
