@@ -28,6 +28,11 @@ for kind in In Out; do
   "$wine64" reg add "$devices" /v "${kind}1" /d "Mackie Control Universal Pro" /f >/dev/null 2>&1
   "$wine64" reg add "$devices" /v "${kind}2" /d "MOTU MIDI Express XT USB Port 8" /f >/dev/null 2>&1
 done
+# Extender 1's port to the extender stored by the name of a device that is
+# away: its list shows the name with its mark, wider than the list.
+"$wine64" reg add 'HKCU\Software\Velbrook\Tallyvox\Extenders\1' /v "MIDI Out" /t REG_DWORD /d 9 /f >/dev/null 2>&1
+"$wine64" reg add 'HKCU\Software\Velbrook\Tallyvox\Extenders\1' /v "MIDI Out Device" \
+  /d "Mackie Control Universal Pro XT" /f >/dev/null 2>&1
 app=$work/app
 mkdir -p "$app" "$work/cwd"
 cp "$build/TallyvoxLite.exe" "$build/TVXLite.chm" "$build/jfwapi.dll" "$build/nvdaControllerClient32.dll" \

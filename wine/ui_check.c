@@ -844,15 +844,30 @@ static void ReadMenuCommands(HMODULE program) {
   if (menu != NULL) DestroyMenu(menu);
 }
 
+static DWORD GuiFlags(HWND window) {
+  GUITHREADINFO info;
+  memset(&info, 0, sizeof info);
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, NULL), &info)) return 0;
+  return info.flags;
+}
+
+static BOOL OutOfMenus(const void* window) {
+  return (GuiFlags((HWND)window) & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE)) == 0;
+}
+
 /* Opens each dialog of the menu, measures it and closes it with Cancel, so
    nothing is stored; a dialog that Cancel leaves open is closed with OK. */
 static void CheckEveryDialogWhole(HWND main) {
   int i;
   for (i = 0; i < menuCommandCount; ++i) {
     HWND dialog;
+    Foreground(main);
+    WaitFor(OutOfMenus, main, 5000);
     PostMessageA(main, WM_COMMAND, menuCommands[i], 0);
     dialog = WaitForDialog(main, NULL);
-    Check(dialog != NULL, "menu command %u opens a dialog", menuCommands[i]);
+    Check(dialog != NULL, "menu command %u opens a dialog (the program's thread's flags %#lx)", menuCommands[i],
+          (unsigned long)GuiFlags(main));
     if (dialog == NULL) continue;
     Sleep(300); /* let the dialog finish filling its lists */
     CheckWhole(dialog);
