@@ -8,7 +8,11 @@
    it with Cancel, Escape and OK, opens the About box and the help file,
    ends the program with File/Exit, and writes PNG screenshots of the main
    window, the Options menu, the three dialogs and the help window into the
-   folder SHOTS. Prints one line per
+   folder SHOTS. Before that it opens every dialog of the menu once and
+   measures it at the display's resolution: each dialog whole within a
+   1024 x 768 screen, each control within its dialog, each label's and
+   button's text and each list item whole (an item wider than its list only
+   in a list that scrolls sideways far enough). Prints one line per
    check; exits 0 when every check passed. */
 #include <windows.h>
 #include <mmsystem.h>
@@ -283,6 +287,52 @@ static void CheckListItemsWhole(HWND dialog, const char* title, HWND list, HDC c
         cut[0] ? "; cut: " : "", cut);
 }
 
+/* A label's or a button's text against its control: a static text wraps
+   at word breaks and must not need more lines than it has room for; a
+   button's text stays on its one line, beside the box of a check box or a
+   radio button. The mnemonic's "&" is not drawn. */
+static void CheckControlTextWhole(const char* title, HWND control, HDC context, int dpi) {
+  WCHAR text[512];
+  char className[64] = "";
+  RECT rect, need;
+  LONG style = GetWindowLongA(control, GWL_STYLE);
+  LONG type = style & BS_TYPEMASK;
+  int width, height, room;
+  BOOL whole;
+  GetClassNameA(control, className, sizeof className);
+  if (GetWindowTextW(control, text, sizeof text / sizeof text[0]) == 0) return;
+  GetClientRect(control, &rect);
+  width = rect.right - rect.left;
+  height = rect.bottom - rect.top;
+  need = rect;
+  if (lstrcmpiA(className, "Static") == 0) {
+    if ((style & SS_TYPEMASK) > SS_RIGHT) return;
+    DrawTextW(context, text, -1, &need, DT_CALCRECT | DT_WORDBREAK);
+    whole = need.bottom - need.top <= height && need.right - need.left <= width;
+  } else if (lstrcmpiA(className, "Button") == 0) {
+    DrawTextW(context, text, -1, &need, DT_CALCRECT | DT_SINGLELINE);
+    room = width;
+    if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+      /* The box, and the gap the button leaves between it and the text. */
+      room -= MulDiv(13 + 4, dpi, 96);
+    } else if (type == BS_GROUPBOX) {
+      room -= MulDiv(2 * 8, dpi, 96);
+    } else {
+      room -= MulDiv(2 * 3, dpi, 96);
+    }
+    whole = need.right - need.left <= room;
+  } else {
+    return;
+  }
+  {
+    char narrow[512];
+    WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof narrow, NULL, NULL);
+    if (strlen(narrow) > 40) strcpy(narrow + 37, "...");
+    Check(whole, "\"%s\" control %d shows \"%s\" whole (needs %ld x %ld px of %d x %d)", title,
+          GetDlgCtrlID(control), narrow, (long)(need.right - need.left), (long)(need.bottom - need.top), width, height);
+  }
+}
+
 /* The dialog lies within a 1024 x 768 work area (the monitor's, no taskbar
    counted), every control within its client area, and every list's items
    are whole. */
@@ -323,6 +373,7 @@ static void CheckWhole(HWND dialog) {
           "\"%s\" control %d lies within the dialog", title, GetDlgCtrlID(control));
     GetClassNameA(control, className, sizeof className);
     if (font != NULL && lstrcmpiA(className, "ListBox") == 0) CheckListItemsWhole(dialog, title, control, screen, dpi);
+    if (font != NULL) CheckControlTextWhole(title, control, screen, dpi);
   }
   if (font != NULL) {
     SelectObject(screen, previous);
