@@ -273,6 +273,8 @@ bool TypeIntoControl(HWND dialog, int id, const std::string& text);
 std::string WindowTitle(HWND window);
 std::vector<std::string> ListItems(HWND dialog, int list);
 int ListSelection(HWND dialog, int list);
+// How far a list scrolls sideways (LB_SETHORIZONTALEXTENT), in pixels.
+int ListHorizontalExtent(HWND dialog, int list);
 // The text of the dialog's control with this id (as the template gave it,
 // or as SetDlgItemTextA set it).
 std::string ControlText(HWND dialog, int id);

@@ -8,10 +8,15 @@
    it with Cancel, Escape and OK, opens the About box and the help file,
    ends the program with File/Exit, and writes PNG screenshots of the main
    window, the Options menu, the dialogs and the help window into the
-   folder SHOTS. In "Button names" it finds a key by pressing it on the
-   surface (the rig's MIDI driver, served here as the scenario runner serves
-   it), types a label, presses OK and reads back the user's names file.
-   Prints one line per check; exits 0 when every check passed. */
+   folder SHOTS. Before that it opens every dialog of the menu once and
+   measures it at the display's resolution: each dialog whole within a
+   1024 x 768 screen, each control within its dialog, each label's and
+   button's text and each list item whole (an item wider than its list only
+   in a list that scrolls sideways far enough). In "Button names" it finds a
+   key by pressing it on the surface (the rig's MIDI driver, served here as
+   the scenario runner serves it), types a label, presses OK and reads back
+   the user's names file. Prints one line per check; exits 0 when every
+   check passed. */
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -63,7 +68,7 @@ static BOOL CALLBACK MatchDialog(HWND window, LPARAM param) {
   GetClassNameA(window, className, sizeof className);
   GetWindowTextA(window, title, sizeof title);
   if (strcmp(className, "#32770") == 0 && IsWindowVisible(window) &&
-      GetWindow(window, GW_OWNER) == search->owner && strcmp(title, search->title) == 0) {
+      GetWindow(window, GW_OWNER) == search->owner && (search->title == NULL || strcmp(title, search->title) == 0)) {
     search->found = window;
     return FALSE;
   }
@@ -156,6 +161,228 @@ static void Screenshot(HWND window, const char* name) {
   RECT rect;
   GetWindowRect(window, &rect);
   ScreenshotOf(rect, name);
+}
+
+/* --- Whole on screen ------------------------------------------------------ */
+
+/* The fonts of the program's dialog templates, found by the dialog's title:
+   another process's font handle cannot be selected here, so each list's
+   text is measured with the same font made afresh, as the dialog manager
+   makes it from its template. */
+struct DialogFont {
+  WCHAR title[128];
+  WORD pointSize;
+  WORD weight;
+  BYTE italic;
+  BYTE charset;
+  WCHAR face[64];
+};
+static struct DialogFont dialogFonts[32];
+static int dialogFontCount;
+
+/* A menu, class or title field of a template: none, an ordinal or a text. */
+static const WORD* SkipNameField(const WORD* field) {
+  if (*field == 0x0000) return field + 1;
+  if (*field == 0xFFFF) return field + 2;
+  while (*field != 0) ++field;
+  return field + 1;
+}
+
+static const WORD* CopyText(const WORD* text, WCHAR* target, size_t size) {
+  size_t i = 0;
+  for (; *text != 0; ++text) {
+    if (i + 1 < size) target[i++] = (WCHAR)*text;
+  }
+  target[i] = 0;
+  return text + 1;
+}
+
+static BOOL CALLBACK ReadDialogTemplate(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR param) {
+  HRSRC found = FindResourceA(module, name, type);
+  HGLOBAL loaded = found != NULL ? LoadResource(module, found) : NULL;
+  const WORD* words = loaded != NULL ? (const WORD*)LockResource(loaded) : NULL;
+  struct DialogFont* font = &dialogFonts[dialogFontCount];
+  BOOL extended;
+  DWORD style;
+  (void)param;
+  if (words == NULL || dialogFontCount == (int)(sizeof dialogFonts / sizeof dialogFonts[0])) return TRUE;
+  memset(font, 0, sizeof *font);
+  /* DLGTEMPLATEEX begins with version 1 and 0xFFFF; DLGTEMPLATE with its style. */
+  extended = words[0] == 1 && words[1] == 0xFFFF;
+  style = extended ? *(const DWORD*)(words + 6) : *(const DWORD*)words;
+  words += extended ? 13 : 9;
+  words = SkipNameField(SkipNameField(words));
+  words = CopyText(words, font->title, sizeof font->title / sizeof font->title[0]);
+  font->weight = FW_DONTCARE;
+  font->charset = DEFAULT_CHARSET;
+  if (style & (DS_SETFONT | DS_SHELLFONT)) {
+    font->pointSize = *words++;
+    if (extended) {
+      font->weight = *words++;
+      font->italic = LOBYTE(*words);
+      font->charset = HIBYTE(*words);
+      ++words;
+    }
+    CopyText(words, font->face, sizeof font->face / sizeof font->face[0]);
+  }
+  ++dialogFontCount;
+  return TRUE;
+}
+
+static void ReadDialogFonts(HMODULE program) {
+  EnumResourceNamesA(program, (LPCSTR)RT_DIALOG, ReadDialogTemplate, 0);
+  Check(dialogFontCount > 0, "the program's dialog templates can be read (%d)", dialogFontCount);
+}
+
+/* The font of the dialog with this title at this resolution, or NULL. */
+static HFONT DialogFontFor(HWND dialog, int dpi) {
+  WCHAR title[128];
+  int i;
+  GetWindowTextW(dialog, title, sizeof title / sizeof title[0]);
+  for (i = 0; i < dialogFontCount; ++i) {
+    const struct DialogFont* font = &dialogFonts[i];
+    if (lstrcmpW(font->title, title) != 0 || font->pointSize == 0) continue;
+    return CreateFontW(-MulDiv(font->pointSize, dpi, 72), 0, 0, 0, font->weight, font->italic, FALSE, FALSE,
+                       font->charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, font->face);
+  }
+  return NULL;
+}
+
+/* A list's widest item against what the list shows of it: its client area,
+   or, for a list that scrolls sideways, its horizontal extent. The list
+   draws each item a pixel in from its edge. */
+static void CheckListItemsWhole(HWND dialog, const char* title, HWND list, HDC context, int dpi) {
+  RECT client;
+  LONG style = GetWindowLongA(list, GWL_STYLE);
+  int extent = (style & WS_HSCROLL) ? (int)SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0) : 0;
+  LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  LRESULT item;
+  int width, widest = 0, margin = MulDiv(1, dpi, 96);
+  char widestText[256] = "", cut[256] = "";
+  TEXTMETRICW metrics;
+  (void)dialog;
+  GetClientRect(list, &client);
+  width = client.right - client.left;
+  GetTextMetricsW(context, &metrics);
+  Check(metrics.tmHeight == (LONG)SendMessageW(list, LB_GETITEMHEIGHT, 0, 0),
+        "\"%s\" list %d is measured with its own font (line %ld px, items %ld px)", title, GetDlgCtrlID(list),
+        (long)metrics.tmHeight, (long)SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+  for (item = 0; item < count; ++item) {
+    WCHAR wide[256];
+    SIZE size;
+    LRESULT length = SendMessageW(list, LB_GETTEXTLEN, item, 0);
+    if (length < 0 || length >= 256) continue;
+    SendMessageW(list, LB_GETTEXT, item, (LPARAM)wide);
+    wide[length] = 0;
+    GetTextExtentPoint32W(context, wide, (int)length, &size);
+    if (size.cx + margin > width && size.cx + margin > extent && cut[0] == '\0') {
+      WideCharToMultiByte(CP_ACP, 0, wide, -1, cut, sizeof cut, NULL, NULL);
+    }
+    if (size.cx > widest) {
+      widest = size.cx;
+      WideCharToMultiByte(CP_ACP, 0, wide, -1, widestText, sizeof widestText, NULL, NULL);
+    }
+  }
+  Check(cut[0] == '\0',
+        "\"%s\" list %d shows every item whole at %d DPI (widest \"%s\" %d px; client %d px, extent %d px%s%s%s)",
+        title, GetDlgCtrlID(list), dpi, widestText, widest, width, extent, (style & WS_HSCROLL) ? "" : ", no scroll bar",
+        cut[0] ? "; cut: " : "", cut);
+}
+
+/* A label's or a button's text against its control: a static text wraps
+   at word breaks and must not need more lines than it has room for; a
+   button's text stays on its one line, beside the box of a check box or a
+   radio button. The mnemonic's "&" is not drawn. */
+static void CheckControlTextWhole(const char* title, HWND control, HDC context, int dpi) {
+  WCHAR text[512];
+  char className[64] = "";
+  RECT rect, need;
+  LONG style = GetWindowLongA(control, GWL_STYLE);
+  LONG type = style & BS_TYPEMASK;
+  int width, height, room;
+  BOOL whole;
+  GetClassNameA(control, className, sizeof className);
+  if (GetWindowTextW(control, text, sizeof text / sizeof text[0]) == 0) return;
+  GetClientRect(control, &rect);
+  width = rect.right - rect.left;
+  height = rect.bottom - rect.top;
+  need = rect;
+  if (lstrcmpiA(className, "Static") == 0) {
+    if ((style & SS_TYPEMASK) > SS_RIGHT) return;
+    DrawTextW(context, text, -1, &need, DT_CALCRECT | DT_WORDBREAK);
+    whole = need.bottom - need.top <= height && need.right - need.left <= width;
+  } else if (lstrcmpiA(className, "Button") == 0) {
+    DrawTextW(context, text, -1, &need, DT_CALCRECT | DT_SINGLELINE);
+    room = width;
+    if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+      /* The box, and the gap the button leaves between it and the text. */
+      room -= MulDiv(13 + 4, dpi, 96);
+    } else if (type == BS_GROUPBOX) {
+      room -= MulDiv(2 * 8, dpi, 96);
+    } else {
+      room -= MulDiv(2 * 3, dpi, 96);
+    }
+    whole = need.right - need.left <= room;
+  } else {
+    return;
+  }
+  {
+    char narrow[512];
+    WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof narrow, NULL, NULL);
+    if (strlen(narrow) > 40) strcpy(narrow + 37, "...");
+    Check(whole, "\"%s\" control %d shows \"%s\" whole (needs %ld x %ld px of %d x %d)", title,
+          GetDlgCtrlID(control), narrow, (long)(need.right - need.left), (long)(need.bottom - need.top), width, height);
+  }
+}
+
+/* The dialog lies within a 1024 x 768 work area (the monitor's, no taskbar
+   counted), every control within its client area, and every list's items
+   are whole. */
+static void CheckWhole(HWND dialog) {
+  char title[128] = "";
+  RECT window, client, work = {0, 0, 1024, 768};
+  MONITORINFO monitor;
+  POINT origin = {0, 0};
+  HDC screen = GetDC(NULL);
+  int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  HFONT font = DialogFontFor(dialog, dpi);
+  HGDIOBJ previous = NULL;
+  HWND control;
+  GetWindowTextA(dialog, title, sizeof title);
+  GetWindowRect(dialog, &window);
+  memset(&monitor, 0, sizeof monitor);
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfoA(MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    IntersectRect(&work, &work, &monitor.rcWork);
+  }
+  Check(window.left >= work.left && window.top >= work.top && window.right <= work.right &&
+            window.bottom <= work.bottom,
+        "\"%s\" is whole on the screen at %d DPI: %ld x %ld px at %ld,%ld in %ld x %ld", title, dpi,
+        (long)(window.right - window.left), (long)(window.bottom - window.top), (long)window.left,
+        (long)window.top, (long)(work.right - work.left), (long)(work.bottom - work.top));
+  GetClientRect(dialog, &client);
+  ClientToScreen(dialog, &origin);
+  OffsetRect(&client, origin.x, origin.y);
+  Check(font != NULL, "the font of \"%s\" is known from its template", title);
+  if (font != NULL) previous = SelectObject(screen, font);
+  for (control = GetWindow(dialog, GW_CHILD); control != NULL; control = GetWindow(control, GW_HWNDNEXT)) {
+    RECT rect;
+    char className[64] = "";
+    if (!IsWindowVisible(control)) continue;
+    GetWindowRect(control, &rect);
+    Check(rect.left >= client.left && rect.top >= client.top && rect.right <= client.right &&
+              rect.bottom <= client.bottom,
+          "\"%s\" control %d lies within the dialog", title, GetDlgCtrlID(control));
+    GetClassNameA(control, className, sizeof className);
+    if (font != NULL && lstrcmpiA(className, "ListBox") == 0) CheckListItemsWhole(dialog, title, control, screen, dpi);
+    if (font != NULL) CheckControlTextWhole(title, control, screen, dpi);
+  }
+  if (font != NULL) {
+    SelectObject(screen, previous);
+    DeleteObject(font);
+  }
+  ReleaseDC(NULL, screen);
 }
 
 /* --- The menu and the version, from the program's resources ------------------ */
@@ -375,11 +602,15 @@ static BOOL PressButton(HWND dialog, int id) {
   return WaitFor(WindowGone, dialog, 10000);
 }
 
+/* A box the setup dialog shows on OK: "Error!" for a device that failed
+   to open, "Warning" for one device chosen for two ports that must stay
+   apart. */
 static BOOL CALLBACK MatchErrorBox(HWND window, LPARAM param) {
   struct DialogSearch* search = (struct DialogSearch*)param;
   char title[64] = "";
   GetWindowTextA(window, title, sizeof title);
-  if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == search->owner && strcmp(title, "Error!") == 0) {
+  if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == search->owner &&
+      (strcmp(title, "Error!") == 0 || strcmp(title, "Warning") == 0)) {
     search->found = window;
     return FALSE;
   }
@@ -402,7 +633,8 @@ static void BoxText(HWND box, char* text, int size) {
 
 /* OK on a dialog: a device that fails to open shows a box owned by the
    dialog; each box is read and answered, and its port keeps its stored
-   choice. */
+   choice. One device chosen on both sides asks first: No returns to the
+   dialog with nothing stored, and OK again with Yes keeps the choice. */
 static void ConfirmSetup(HWND dialog, const struct SetupDialog* setup) {
   int lists[2] = {setup->outputList, setup->inputList};
   const char* settings[2] = {setup->outputSetting, setup->inputSetting};
@@ -410,6 +642,7 @@ static void ConfirmSetup(HWND dialog, const struct SetupDialog* setup) {
   LRESULT chosen[2];
   char names[2][256];
   BOOL failed[2] = {FALSE, FALSE};
+  int warnings = 0;
   DWORD start = GetTickCount();
   int i;
   for (i = 0; i < 2; ++i) {
@@ -423,13 +656,28 @@ static void ConfirmSetup(HWND dialog, const struct SetupDialog* setup) {
   while (IsWindow(dialog) && GetTickCount() - start < 10000) {
     struct DialogSearch search = {dialog, NULL, NULL};
     char text[512] = "";
+    char title[64] = "";
     EnumWindows(MatchErrorBox, (LPARAM)&search);
     if (search.found == NULL) {
       Sleep(50);
       continue;
     }
     BoxText(search.found, text, sizeof text);
-    printf("      box \"Error!\" \"%s\"\n", text);
+    GetWindowTextA(search.found, title, sizeof title);
+    printf("      box \"%s\" \"%s\"\n", title, text);
+    if (strcmp(title, "Warning") == 0) {
+      ++warnings;
+      Check(strstr(text, names[0]) != NULL || strstr(text, names[1]) != NULL, "the warning names the device");
+      PostMessageA(search.found, WM_COMMAND, warnings == 1 ? IDNO : IDYES, 0);
+      WaitFor(WindowGone, search.found, 5000);
+      if (warnings == 1) {
+        Sleep(300);
+        Check(IsWindow(dialog) && StoredPort(settings[0]) == before[0] && StoredPort(settings[1]) == before[1],
+              "No keeps \"%s\" open with nothing stored", setup->title);
+        PostMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+      }
+      continue;
+    }
     for (i = 0; i < 2; ++i) {
       char expected[300];
       snprintf(expected, sizeof expected, "%s failed to open.", names[i]);
@@ -871,6 +1119,69 @@ static void CheckHelp(HWND main) {
   }
 }
 
+/* --- Every dialog of the menu, whole on screen ------------------------------- */
+
+/* The program's menu commands that open none of its dialogs: File/Exit
+   and Help/Help Topics (the help viewer's window). Every other command of
+   the menu, whatever the program's menu holds, opens a dialog. */
+static const UINT kNoDialog[] = {210, 213};
+
+static UINT menuCommands[32];
+static int menuCommandCount;
+
+static void ReadMenuCommands(HMODULE program) {
+  HMENU menu = LoadMenuA(program, MAKEINTRESOURCEA(100));
+  int popup, item;
+  size_t i;
+  for (popup = 0; menu != NULL && popup < GetMenuItemCount(menu); ++popup) {
+    HMENU sub = GetSubMenu(menu, popup);
+    for (item = 0; sub != NULL && item < GetMenuItemCount(sub); ++item) {
+      UINT id = GetMenuItemID(sub, item);
+      BOOL opensDialog = id != (UINT)-1 && id != 0;
+      for (i = 0; i < sizeof kNoDialog / sizeof kNoDialog[0]; ++i) {
+        if (id == kNoDialog[i]) opensDialog = FALSE;
+      }
+      if (opensDialog && menuCommandCount < (int)(sizeof menuCommands / sizeof menuCommands[0])) {
+        menuCommands[menuCommandCount++] = id;
+      }
+    }
+  }
+  if (menu != NULL) DestroyMenu(menu);
+}
+
+static DWORD GuiFlags(HWND window) {
+  GUITHREADINFO info;
+  memset(&info, 0, sizeof info);
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, NULL), &info)) return 0;
+  return info.flags;
+}
+
+static BOOL OutOfMenus(const void* window) {
+  return (GuiFlags((HWND)window) & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE)) == 0;
+}
+
+/* Opens each dialog of the menu, measures it and closes it with Cancel, so
+   nothing is stored; a dialog that Cancel leaves open is closed with OK. */
+static void CheckEveryDialogWhole(HWND main) {
+  int i;
+  for (i = 0; i < menuCommandCount; ++i) {
+    HWND dialog;
+    Foreground(main);
+    WaitFor(OutOfMenus, main, 5000);
+    PostMessageA(main, WM_COMMAND, menuCommands[i], 0);
+    dialog = WaitForDialog(main, NULL);
+    Check(dialog != NULL, "menu command %u opens a dialog (the program's thread's flags %#lx)", menuCommands[i],
+          (unsigned long)GuiFlags(main));
+    if (dialog == NULL) continue;
+    Sleep(300); /* let the dialog finish filling its lists */
+    CheckWhole(dialog);
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    if (!WaitFor(WindowGone, dialog, 3000)) PressButton(dialog, IDOK);
+    Check(!IsWindow(dialog), "the dialog of menu command %u closes", menuCommands[i]);
+  }
+}
+
 /* --- The main window ------------------------------------------------------ */
 
 static BOOL MainWindowShown(const void* arg) {
@@ -926,6 +1237,8 @@ int main(int argc, char** argv) {
   if (program != NULL) {
     CheckMenu(program);
     CheckManifest(program);
+    ReadDialogFonts(program);
+    ReadMenuCommands(program);
     FreeLibrary(program);
   }
   CheckVersion(argv[1]);
@@ -957,6 +1270,7 @@ int main(int argc, char** argv) {
         "the main window is per-monitor DPI aware");
   Screenshot(main, "main-window.png");
   CheckOptionsMenu(main);
+  CheckEveryDialogWhole(main);
 
   for (i = 0; i < sizeof kSetupDialogs / sizeof kSetupDialogs[0]; ++i) CheckSetupDialog(main, &kSetupDialogs[i]);
   CheckExtenderSetup(main);

@@ -59,6 +59,8 @@ typedef StandInGdiObject* HICON;
 typedef StandInGdiObject* HCURSOR;
 typedef StandInGdiObject* HBRUSH;
 typedef StandInGdiObject* HMENU;
+typedef StandInGdiObject* HFONT;
+typedef StandInGdiObject* HGDIOBJ;
 typedef HKEY* PHKEY;
 
 #define MAKEINTRESOURCEA(i) (reinterpret_cast<LPSTR>(static_cast<std::uintptr_t>(static_cast<WORD>(i))))
@@ -289,6 +291,8 @@ typedef WORD ATOM;
 #define LB_GETCOUNT 0x018B
 #define LB_SETITEMDATA 0x019A
 #define LB_GETITEMDATA 0x0199
+#define LB_GETHORIZONTALEXTENT 0x0193
+#define LB_SETHORIZONTALEXTENT 0x0194
 #define LB_ERR (-1)
 #define LBN_SELCHANGE 1
 #define BN_CLICKED 0
@@ -378,14 +382,25 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure);
 BOOL KillTimer(HWND window, UINT_PTR id);
 
 // The screen's device context, only for asking its resolution (96 dots an
-// inch here, as at 100 % scaling).
+// inch here, as at 100 % scaling), and a control's, only for measuring text.
+// There are no fonts: WM_GETFONT answers null, as for a control that draws
+// with the system font, and every character measures as wide as the widest
+// of the dialogs' font, so that a text measured here is never narrower than
+// on Windows.
 struct StandInDeviceContext;
 typedef StandInDeviceContext* HDC;
 #define LOGPIXELSX 88
 #define LOGPIXELSY 90
+#define WM_GETFONT 0x0031
+typedef struct tagSIZE {
+  LONG cx;
+  LONG cy;
+} SIZE;
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC context);
 int GetDeviceCaps(HDC context, int index);
+HGDIOBJ SelectObject(HDC context, HGDIOBJ object);
+BOOL GetTextExtentPoint32A(HDC context, LPCSTR text, int count, SIZE* size);
 // number * numerator / denominator, rounded, without overflow; -1 when
 // denominator is 0.
 int MulDiv(int number, int numerator, int denominator);

@@ -44,6 +44,7 @@ struct StandInWindow {
   INT_PTR result = 0;
   std::vector<std::string> items;  // a list box's items and selected item
   int selection = LB_ERR;
+  int horizontalExtent = 0;  // a list box's, in pixels
   UINT check = BST_UNCHECKED;  // a check box's
   LONG_PTR user = 0;           // a dialog's DWLP_USER
   std::vector<LONG_PTR> itemData;  // a list box's item data, beside items
@@ -251,6 +252,11 @@ LRESULT ListBoxCommand(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
       if (!valid) return LB_ERR;
       std::memcpy(reinterpret_cast<char*>(lParam), items[item].c_str(), items[item].size() + 1);
       return static_cast<LRESULT>(items[item].size());
+    case LB_SETHORIZONTALEXTENT:
+      list->horizontalExtent = static_cast<int>(wParam);
+      return 0;
+    case LB_GETHORIZONTALEXTENT:
+      return list->horizontalExtent;
     default:
       return 0;
   }
@@ -285,6 +291,8 @@ LRESULT CALLBACK ListBoxProcedure(HWND list, UINT message, WPARAM wParam, LPARAM
     case LB_GETCURSEL:
     case LB_GETTEXTLEN:
     case LB_GETTEXT:
+    case LB_SETHORIZONTALEXTENT:
+    case LB_GETHORIZONTALEXTENT:
       return ListBoxCommand(list, message, wParam, lParam);
     case kUserSelects:
       UserSelects(list, static_cast<std::size_t>(wParam));
@@ -744,6 +752,12 @@ std::string ControlText(HWND dialog, int id) {
   return control != nullptr ? control->title : std::string();
 }
 
+int ListHorizontalExtent(HWND dialog, int list) {
+  std::lock_guard<std::mutex> lock(userMutex);
+  HWND box = ListLocked(dialog, list);
+  return box != nullptr ? box->horizontalExtent : 0;
+}
+
 int ListSelection(HWND dialog, int list) {
   std::lock_guard<std::mutex> lock(userMutex);
   HWND box = ListLocked(dialog, list);
@@ -1171,16 +1185,44 @@ HWND SetFocus(HWND window) {
   return previous;
 }
 
-struct StandInDeviceContext {};
+struct StandInDeviceContext {
+  HWND window = nullptr;
+};
 
 namespace {
 StandInDeviceContext screenContext;
 constexpr int kScreenDpi = 96;
+// The widest character of "MS Sans Serif" at 8 points and 96 dots an inch
+// ("W", "M") and its line height, in pixels.
+constexpr LONG kCharacterWidth = 11;
+constexpr LONG kLineHeight = 13;
 }  // namespace
 
-HDC GetDC(HWND window) { return window == nullptr ? &screenContext : nullptr; }
+HDC GetDC(HWND window) {
+  if (window == nullptr) return &screenContext;
+  std::lock_guard<std::mutex> lock(userMutex);
+  if (!window->alive || !window->program) return nullptr;
+  return new StandInDeviceContext{window};
+}
 
-int ReleaseDC(HWND window, HDC context) { return window == nullptr && context == &screenContext ? 1 : 0; }
+int ReleaseDC(HWND window, HDC context) {
+  if (window == nullptr) return context == &screenContext ? 1 : 0;
+  if (context == nullptr || context == &screenContext || context->window != window) return 0;
+  delete context;
+  return 1;
+}
+
+HGDIOBJ SelectObject(HDC context, HGDIOBJ object) {
+  (void)object;
+  return context != nullptr ? &stockObject : nullptr;
+}
+
+BOOL GetTextExtentPoint32A(HDC context, LPCSTR text, int count, SIZE* size) {
+  if (context == nullptr || text == nullptr || count < 0 || size == nullptr) return FALSE;
+  size->cx = count * kCharacterWidth;
+  size->cy = kLineHeight;
+  return TRUE;
+}
 
 int GetDeviceCaps(HDC context, int index) {
   if (context != &screenContext) return 0;

@@ -60,6 +60,31 @@ void AddItem(HWND list, const std::string& text) {
   SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+// How wide the widest of the items is drawn, in pixels of the list's font
+// at the dialog's resolution, and a blank more for the edge the list draws
+// its items in from. A list does not measure its items itself: as its
+// horizontal extent this lets an item wider than the list (a long device
+// name, a device that is away with its mark) scroll into view whole rather
+// than being cut. 0 when the list cannot be measured, which leaves it as it
+// was.
+int WidestItem(HWND list, const std::vector<std::string>& items) {
+  HDC context = GetDC(list);
+  if (context == nullptr) return 0;
+  const auto font = reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0));
+  const HGDIOBJ previous = font != nullptr ? SelectObject(context, font) : nullptr;
+  int widest = 0;
+  for (const std::string& item : items) {
+    const std::string text = item + ' ';
+    SIZE size{};
+    if (GetTextExtentPoint32A(context, text.c_str(), static_cast<int>(text.size()), &size)) {
+      widest = std::max(widest, static_cast<int>(size.cx));
+    }
+  }
+  if (previous != nullptr) SelectObject(context, previous);
+  ReleaseDC(list, context);
+  return widest;
+}
+
 void ShowOpenFailure(HWND owner, const std::string& device) {
   std::string text = device + kOpenFailure;
   if (text.size() > kFailureTextLimit - 1) text.resize(kFailureTextLimit - 1);
@@ -171,10 +196,12 @@ DeviceListing ListDevices(PortId port, std::uint8_t stored, const std::string& s
 
 void ShowListing(HWND dialog, int list, const DeviceListing& listing, int selected) {
   HWND box = GetDlgItem(dialog, list);
+  std::vector<std::string> items{kNoneItem};
+  items.insert(items.end(), listing.devices.begin(), listing.devices.end());
+  if (!listing.absentDevice.empty()) items.push_back(listing.absentDevice + kAbsentSuffix);
   SendMessageA(box, LB_RESETCONTENT, 0, 0);
-  AddItem(box, kNoneItem);
-  for (const std::string& name : listing.devices) AddItem(box, name);
-  if (!listing.absentDevice.empty()) AddItem(box, listing.absentDevice + kAbsentSuffix);
+  for (const std::string& item : items) AddItem(box, item);
+  SendMessageA(box, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(WidestItem(box, items)), 0);
   SendMessageA(box, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 }
 

@@ -22,6 +22,7 @@ constexpr DWORD kModalFrame = 0x00000080;  // DS_MODALFRAME
 constexpr DWORD kSetFont = 0x00000040;     // DS_SETFONT
 constexpr DWORD kBorder = 0x00800000;      // WS_BORDER
 constexpr DWORD kVScroll = 0x00200000;     // WS_VSCROLL
+constexpr DWORD kHScroll = 0x00100000;     // WS_HSCROLL
 constexpr DWORD kTabStop = 0x00010000;     // WS_TABSTOP
 constexpr DWORD kNotify = 0x00000001;      // LBS_NOTIFY
 constexpr DWORD kSort = 0x00000002;        // LBS_SORT
@@ -59,7 +60,7 @@ TEST(DialogTemplateTest, TheDawSetupDialogHasItsFormControlsAndTabOrder) {
   const standin::DialogTemplate form = DialogTemplateOf(kDawSetup.resource);
   EXPECT_EQ(form.title, kDawSetup.title);
   EXPECT_EQ(form.style, kPopup | kCaption | kSysMenu | kModalFrame | kSetFont);
-  EXPECT_EQ(form.cx, 186);
+  EXPECT_EQ(form.cx, 270);
   EXPECT_EQ(form.cy, 90);
   EXPECT_EQ(form.font, "MS Sans Serif");
   EXPECT_EQ(form.pointSize, 8);
@@ -86,7 +87,8 @@ TEST(DialogTemplateTest, TheDawSetupDialogHasItsFormControlsAndTabOrder) {
     EXPECT_LE(item.y + item.cy, form.cy) << "control " << item.id << " leaves the dialog";
   }
   for (const standin::DialogItem& list : {form.items[1], form.items[3]}) {
-    const DWORD wanted = kBorder | kVScroll | kTabStop | kNotify | kNoIntegralHeight;
+    // Sideways too: a name wider than the list scrolls into view.
+    const DWORD wanted = kBorder | kVScroll | kHScroll | kTabStop | kNotify | kNoIntegralHeight;
     EXPECT_EQ(list.style & wanted, wanted) << list.id;
     EXPECT_EQ(list.style & kSort, 0u) << list.id << ": item k + 1 must stay device k";
   }
@@ -325,7 +327,9 @@ TEST_F(SetupDialogTest, HelpOpensTheFileBesideTheProgramWhereverItIsInstalled) {
 // each list has a label of its own right before it; every mnemonic is
 // unique; the two places are a radio group of their own, named by its
 // group box.
-TEST(DialogTemplateTest, TheExtenderSetupReadsTopToBottomWithALabelBeforeEachList) {
+// Two rows of two device lists: template order, the tab order, must still
+// read as the eye does, left to right along a row, then down.
+TEST(DialogTemplateTest, TheExtenderSetupReadsInRowsWithALabelRightAboveEachList) {
   const standin::DialogTemplate form = DialogTemplateOf(IDD_EXTENDER_SETUP);
   EXPECT_EQ(form.title, "Extender setup");
   EXPECT_EQ(form.style, DialogTemplateOf(kDawSetup.resource).style);
@@ -354,6 +358,8 @@ TEST(DialogTemplateTest, TheExtenderSetupReadsTopToBottomWithALabelBeforeEachLis
                                {IDCANCEL, "Button", "Cancel"}};
   ASSERT_EQ(form.items.size(), std::size(expected));
   std::string mnemonics;
+  // The last control that is not a list; a list is placed by its label.
+  const standin::DialogItem* previous = nullptr;
   for (std::size_t i = 0; i < form.items.size(); ++i) {
     const standin::DialogItem& item = form.items[i];
     SCOPED_TRACE(item.text);
@@ -364,9 +370,11 @@ TEST(DialogTemplateTest, TheExtenderSetupReadsTopToBottomWithALabelBeforeEachLis
     EXPECT_GE(item.y, 0);
     EXPECT_LE(item.x + item.cx, form.cx) << "control " << item.id << " leaves the dialog";
     EXPECT_LE(item.y + item.cy, form.cy) << "control " << item.id << " leaves the dialog";
-    if (i > 0) {
-      EXPECT_GE(item.y, form.items[i - 1].y) << "tab order goes back up";
+    if (item.className != "ListBox" && previous != nullptr) {
+      EXPECT_TRUE(item.y > previous->y || (item.y == previous->y && item.x > previous->x))
+          << "tab order goes back from " << previous->text;
     }
+    if (item.className != "ListBox") previous = &item;
     const std::size_t amp = item.text.find('&');
     if (amp != std::string::npos && amp + 1 < item.text.size()) {
       const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(item.text[amp + 1])));
@@ -377,8 +385,14 @@ TEST(DialogTemplateTest, TheExtenderSetupReadsTopToBottomWithALabelBeforeEachLis
       const DWORD wanted = kBorder | kVScroll | kTabStop | kNotify;
       EXPECT_EQ(item.style & wanted, wanted);
       EXPECT_EQ(item.style & kSort, 0u) << "item k + 1 must stay device k";
-      EXPECT_EQ(form.items[i - 1].className, "Static") << "a list without its own label";
-      EXPECT_EQ(form.items[i - 1].style & kStaticType, 0u) << "left-aligned";
+      const standin::DialogItem& label = form.items[i - 1];
+      EXPECT_EQ(label.className, "Static") << "a list without its own label";
+      EXPECT_EQ(label.style & kStaticType, 0u) << "left-aligned";
+      EXPECT_EQ(label.x, item.x) << "a label beside another list";
+      EXPECT_LE(label.y + label.cy, item.y) << "a label not above its list";
+      if (item.id != IDC_EXTENDER_LIST) {
+        EXPECT_EQ(item.style & kHScroll, kHScroll) << "a device name wider than the list cannot scroll into view";
+      }
     }
   }
   EXPECT_EQ(form.items[10].style & kButtonType, kGroupBox);
@@ -483,6 +497,84 @@ std::vector<int> Selections(HWND dialog) {
   std::vector<int> selected;
   for (int list : kExtenderLists) selected.push_back(standin::ListSelection(dialog, list));
   return selected;
+}
+
+// The pixels the dialog's list draws a text in, as the stand-in measures.
+int TextWidth(const std::string& text) {
+  SIZE size{};
+  HDC screen = GetDC(nullptr);
+  GetTextExtentPoint32A(screen, text.c_str(), static_cast<int>(text.size()), &size);
+  ReleaseDC(nullptr, screen);
+  return static_cast<int>(size.cx);
+}
+
+// A list scrolls sideways as far as its widest item reaches, so that no
+// device name is cut however narrow the list is drawn: the longest name the
+// system gives (31 characters) and a device that is away, with its mark.
+// Reopened with short names only, the list forgets the long ones' reach.
+TEST_F(SetupDialogTest, EveryListScrollsSidewaysAsFarAsItsWidestItem) {
+  const std::string longest = "Mackie Control Universal Pro XT";
+  struct Dialog {
+    WORD command;
+    std::vector<int> lists;
+  };
+  const Dialog dialogs[] = {
+      {kDawSetup.command, {kDawSetup.inputList, kDawSetup.outputList}},
+      {kButtonSetup.command, {kButtonSetup.inputList, kButtonSetup.outputList}},
+      {IDM_OPTIONS_EXTENDER_SETUP, {std::begin(kExtenderLists), std::end(kExtenderLists)}},
+  };
+  for (const Dialog& shown : dialogs) {
+    SCOPED_TRACE(shown.command);
+    standin::Reset();
+    standin::AddMidiIn("Keys");
+    standin::AddMidiOut("Keys");
+    standin::AddMidiIn(longest);
+    standin::AddMidiOut(longest);
+    StoreAll(247, 247, 247, 247);
+    Start();
+    Menu(shown.command);
+    HWND dialog = standin::OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    for (int list : shown.lists) {
+      int widest = 0;
+      for (const std::string& item : standin::ListItems(dialog, list)) widest = std::max(widest, TextWidth(item));
+      EXPECT_GE(widest, TextWidth(longest)) << list;
+      EXPECT_GE(standin::ListHorizontalExtent(dialog, list), widest) << list;
+    }
+    Press(IDCANCEL);
+    Stop();
+  }
+  // Away: stored by name, not listed now.
+  for (const SetupDialog& setup : {kDawSetup, kButtonSetup}) {
+    SCOPED_TRACE(setup.title);
+    standin::Reset();
+    standin::AddMidiIn("Keys");
+    standin::AddMidiOut("Keys");
+    StoreAll(247, 247, 247, 247);
+    Start();
+    StoreAll(4, 4, 4, 4);
+    for (const char* port : {"DAW MIDI In", "DAW MIDI Out", "Mackie MIDI In", "Mackie MIDI Out"}) StoreName(port, longest);
+    Menu(setup.command);
+    HWND dialog = standin::OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    for (int list : {setup.inputList, setup.outputList}) {
+      const std::vector<std::string> items = standin::ListItems(dialog, list);
+      ASSERT_EQ(items.size(), 3u) << list;
+      EXPECT_GE(standin::ListHorizontalExtent(dialog, list), TextWidth(items[2])) << items[2];
+    }
+    Press(IDCANCEL);
+    StoreAll(0, 0, 0, 0);
+    for (const char* port : {"DAW MIDI In", "DAW MIDI Out", "Mackie MIDI In", "Mackie MIDI Out"}) StoreName(port, "Keys");
+    Menu(setup.command);
+    dialog = standin::OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    for (int list : {setup.inputList, setup.outputList}) {
+      EXPECT_LT(standin::ListHorizontalExtent(dialog, list), TextWidth(longest)) << list;
+      EXPECT_GE(standin::ListHorizontalExtent(dialog, list), TextWidth("Keys")) << list;
+    }
+    Press(IDCANCEL);
+    Stop();
+  }
 }
 
 bool LeftChecked(HWND dialog) { return IsDlgButtonChecked(dialog, IDC_XT_LEFT) == BST_CHECKED; }
