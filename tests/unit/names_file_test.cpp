@@ -75,14 +75,16 @@ class NamesFileTest : public StandInTest {
   }
 
   // Loads the user's file as start-up does; the loader speaks nothing here.
+  // Its speech object lives within the load, so no test's fresh world
+  // outlives it.
   std::unique_ptr<CustomNameTable> LoadUserFile() {
     auto table = std::make_unique<CustomNameTable>();
+    SpeechOutput speech;
     loaded = LoadCustomNames(UserNamesPath(), *table, speech);
     return table;
   }
 
   ScratchDirectory folder;
-  SpeechOutput speech;
   bool loaded = false;
 };
 
