@@ -47,8 +47,11 @@ void SurfaceBridge::LoadNames() {
   customNames.Replace(std::move(table));
 }
 
-bool SurfaceBridge::SaveNames(HWND owner, std::unique_ptr<CustomNameTable> table) {
-  if (!table) return false;
+// What is put in force is what the file gives back at the next start, even
+// for a label no file can carry as it was given.
+bool SurfaceBridge::SaveNames(HWND owner, std::unique_ptr<CustomNameTable> given) {
+  if (!given) return false;
+  std::unique_ptr<CustomNameTable> table = TableAsWritten(*given);
   const WideText path = UserNamesPath();
   DWORD error = path.empty() ? ERROR_PATH_NOT_FOUND : 0;
   if (error == 0 && userNamesBroken) {

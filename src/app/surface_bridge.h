@@ -94,9 +94,10 @@ class SurfaceBridge {
   const CustomNameTable& Names() const { return customNames.Current(); }
   // User-interface thread: writes table to the user's names file (keeping a
   // file that could not be read at start-up as TVX.xml.broken first) and,
-  // only once it is written, puts it in force for every unit at once. On
-  // failure a box owned by owner says which file and why, and the file and
-  // the names in force stay as they were: false.
+  // only once it is written, puts it in force for every unit at once, as
+  // the file gives it back (TableAsWritten). On failure a box owned by
+  // owner says which file and why, and the file and the names in force stay
+  // as they were: false.
   bool SaveNames(HWND owner, std::unique_ptr<CustomNameTable> table);
 
   // The name of the route that speaks now, for the About box; on the

@@ -112,11 +112,11 @@ std::vector<LabelledNotes> GroupedLabels(const CustomNameTable& table, std::vect
   for (std::size_t note = 0; note < kButtonLabelCount; ++note) {
     const std::string* label = table.ButtonLabel(static_cast<std::uint8_t>(note));
     if (label == nullptr) continue;
-    const WideText text = CarriedText(*label);
-    if (text.empty()) {
+    if (label->empty()) {
       emptyLabelled->push_back(static_cast<int>(note));
       continue;
     }
+    const WideText text = CarriedText(*label);
     if (OnlyBlanks(text)) continue;
     const auto found = groupOf.find(text);
     if (found != groupOf.end()) {
@@ -209,6 +209,19 @@ std::string StorableLabel(const std::string& typed) {
   const WideText text = CarriedText(typed);
   if (OnlyBlanks(text)) return kNoLabel;
   return ToNarrow(text.data(), text.size());
+}
+
+std::unique_ptr<CustomNameTable> TableAsWritten(const CustomNameTable& table) {
+  auto written = std::make_unique<CustomNameTable>();
+  for (std::size_t note = 0; note < kButtonLabelCount; ++note) {
+    const std::string* label = table.ButtonLabel(static_cast<std::uint8_t>(note));
+    if (label != nullptr) written->SetButtonLabel(note, label->empty() ? *label : StorableLabel(*label));
+  }
+  table.ForEachAssignLabel([&](std::int32_t code, const std::string& label) {
+    const std::string stored = StorableLabel(label);
+    if (stored != kNoLabel) written->AddAssignLabel(code, stored);
+  });
+  return written;
 }
 
 std::string NamesFileText(const CustomNameTable& table) {

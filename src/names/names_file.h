@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "names/custom_names.h"
@@ -28,6 +29,11 @@ std::string StorableLabel(const std::string& typed);
 // AssignLabels in the table's order. A label that no file can carry (of
 // only white space) is left out, as for a key without one.
 std::string NamesFileText(const CustomNameTable& table);
+
+// The table as loading the file NamesFileText writes gives it back: each
+// label as StorableLabel stores it (an empty label stays one), assignment
+// labels that no file can carry left out.
+std::unique_ptr<CustomNameTable> TableAsWritten(const CustomNameTable& table);
 
 // Writes text to a temporary file beside path, flushes it and puts it in
 // path's place, making path's folder first when it is missing. On failure

@@ -75,14 +75,16 @@ class NamesFileTest : public StandInTest {
   }
 
   // Loads the user's file as start-up does; the loader speaks nothing here.
+  // Its speech object lives within the load, so no test's fresh world
+  // outlives it.
   std::unique_ptr<CustomNameTable> LoadUserFile() {
     auto table = std::make_unique<CustomNameTable>();
+    SpeechOutput speech;
     loaded = LoadCustomNames(UserNamesPath(), *table, speech);
     return table;
   }
 
   ScratchDirectory folder;
-  SpeechOutput speech;
   bool loaded = false;
 };
 
@@ -326,6 +328,28 @@ TEST_F(SaveNamesTest, SavedNamesAreInForceAtOnceAndABrokenFileIsKeptFirst) {
   EXPECT_TRUE(LoadCustomNames(UserNamesPath(), *back, speech));
   EXPECT_EQ(ButtonLabels(*back), (Labels{{5, "Bass"}}));
   EXPECT_EQ(TakeTrace(), std::vector<std::string>());
+}
+
+// Labels the file cannot carry as given are in force as the next start-up
+// will read them, not as given.
+TEST_F(SaveNamesTest, TheNamesInForceAreTheNamesTheFileGivesBack) {
+  SurfaceBridge bridge;
+  auto table = std::make_unique<CustomNameTable>();
+  table->SetButtonLabel(1, "\x01");
+  table->SetButtonLabel(2, "  ");
+  table->SetButtonLabel(3, "");
+  table->SetButtonLabel(4, "Tab\x02s");
+  table->AddAssignLabel(513, " ");
+  table->AddAssignLabel(514, "Pan");
+  TakeTrace();
+  ASSERT_TRUE(bridge.SaveNames(nullptr, std::move(table)));
+  auto back = std::make_unique<CustomNameTable>();
+  SpeechOutput speech;
+  EXPECT_TRUE(LoadCustomNames(UserNamesPath(), *back, speech));
+  EXPECT_EQ(ButtonLabels(bridge.Names()), (Labels{{3, ""}, {4, "Tabs"}}));
+  EXPECT_EQ(ButtonLabels(*back), ButtonLabels(bridge.Names()));
+  EXPECT_EQ(CustomNameTableContents::AssignLabels(*back), CustomNameTableContents::AssignLabels(bridge.Names()));
+  EXPECT_EQ(CustomNameTableContents::AssignLabels(bridge.Names()), (AssignLabels{{514, "Pan"}}));
 }
 
 TEST_F(SaveNamesTest, AFailedSaveSaysWhichFileAndWhyAndChangesNothing) {
