@@ -934,9 +934,10 @@ static HWND OpenNames(HWND main) {
   return dialog;
 }
 
-/* The surface's path on the rig's second devices, chosen in "MIDI Button
-   Setup  " (how its keys work is checked above): the first devices are the
-   DAW's path's by now. */
+/* The surface's path, chosen in "MIDI Button Setup  " (how its keys work is
+   checked above): its input on the rig's second device, the DAW's output on
+   the third, so that no device is on both sides and no box asks about it;
+   the first devices are the DAW's path's by now. */
 static void ChooseSurfaceInput(HWND main) {
   HWND dialog;
   Foreground(main);
@@ -945,7 +946,7 @@ static void ChooseSurfaceInput(HWND main) {
   dialog = WaitForDialog(main, "MIDI Button Setup  ");
   if (dialog == NULL) return;
   SendMessageA(GetDlgItem(dialog, 115), LB_SETCURSEL, 2, 0);
-  SendMessageA(GetDlgItem(dialog, 117), LB_SETCURSEL, 2, 0);
+  SendMessageA(GetDlgItem(dialog, 117), LB_SETCURSEL, 3, 0);
   Check(PressButton(dialog, IDOK), "OK opens the surface's path without a box");
   Check(StoredPort("Mackie MIDI In") == 1, "the surface's input is the rig's second device (%lu)",
         (unsigned long)StoredPort("Mackie MIDI In"));
