@@ -363,38 +363,32 @@ INT_PTR InitNamesSetup(HWND dialog, NamesSetup& setup) {
   return TRUE;
 }
 
+// What each control's notification does; every other notification of these
+// controls is handled by doing nothing.
+struct ControlCommand {
+  int id;
+  WORD code;
+  void (*handle)(HWND dialog, NamesSetup& setup);
+};
+
+constexpr ControlCommand kControlCommands[] = {
+    {IDC_KEYS_LIST, LBN_SELCHANGE, ShowKeyLabel},      {IDC_KEY_LABEL, EN_CHANGE, OnKeyLabelTyped},
+    {IDC_FIND_KEYS, BN_CLICKED, OnFindKeysClicked},    {IDC_CODES_LIST, LBN_SELCHANGE, ShowCodeLabel},
+    {IDC_CODE_LABEL, EN_CHANGE, OnCodeLabelTyped},     {IDC_ADD_CODE, BN_CLICKED, OnAddCode},
+    {IDC_REMOVE_CODE, BN_CLICKED, OnRemoveCode},       {IDC_START_FROM_PRO, BN_CLICKED, OnStartFromPro},
+};
+
 INT_PTR OnCommand(HWND dialog, NamesSetup& setup, WORD id, WORD code) {
-  switch (id) {
-    case IDC_KEYS_LIST:
-      if (code == LBN_SELCHANGE) ShowKeyLabel(dialog, setup);
-      return TRUE;
-    case IDC_KEY_LABEL:
-      if (code == EN_CHANGE) OnKeyLabelTyped(dialog, setup);
-      return TRUE;
-    case IDC_FIND_KEYS:
-      if (code == BN_CLICKED) OnFindKeysClicked(dialog, setup);
-      return TRUE;
-    case IDC_CODES_LIST:
-      if (code == LBN_SELCHANGE) ShowCodeLabel(dialog, setup);
-      return TRUE;
-    case IDC_CODE_LABEL:
-      if (code == EN_CHANGE) OnCodeLabelTyped(dialog, setup);
-      return TRUE;
-    case IDC_ADD_CODE:
-      if (code == BN_CLICKED) OnAddCode(dialog, setup);
-      return TRUE;
-    case IDC_REMOVE_CODE:
-      if (code == BN_CLICKED) OnRemoveCode(dialog, setup);
-      return TRUE;
-    case IDC_START_FROM_PRO:
-      if (code == BN_CLICKED) OnStartFromPro(dialog, setup);
-      return TRUE;
-    case IDCANCEL:
-      StopFinding(setup);
-      return OnOkOrCancel(dialog, id, [] {});
-    default:
-      return OnOkOrCancel(dialog, id, [&] { OnOk(dialog, setup); });
+  for (const ControlCommand& command : kControlCommands) {
+    if (command.id != id) continue;
+    if (command.code == code) command.handle(dialog, setup);
+    return TRUE;
   }
+  if (id == IDCANCEL) {
+    StopFinding(setup);
+    return OnOkOrCancel(dialog, id, [] {});
+  }
+  return OnOkOrCancel(dialog, id, [&] { OnOk(dialog, setup); });
 }
 
 // Every way the dialog ends goes through WM_DESTROY, the main window's
