@@ -221,6 +221,17 @@ TEST_F(SpeechOptionsTest, TheDawsStartUpRefreshIsWhereItStartsFrom) {
   // The user's key ends it: its answer is said.
   Together({"S 90 1B 7F", "D 90 1B 7F", "S 90 1B 00"});
   EXPECT_EQ(Spoken(), (std::vector<std::string>{"\" select 4\"", "\" lit\""}));
+  // A DAW that lets go of the surface as it ends, and starts again long
+  // after: its start-up again. A reset of another kind is not one.
+  FromDaw("F0 00 00 66 14 08 00 F7");
+  standin::AdvanceTickCount(60000);
+  FromDaw("90 1C 7F");
+  EXPECT_TRUE(Spoken().empty());
+  standin::AdvanceTickCount(StartupBaseline::kQuietMs);
+  FromDaw("F0 00 00 66 14 08 01 F7");
+  standin::AdvanceTickCount(60000);
+  FromDaw("90 1C 00");
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"\" select 5\"", "\" off\""}));
 }
 
 TEST_F(SpeechOptionsTest, WithBothOffTheDisplayIsNeverSpokenOnItsOwn) {
