@@ -3,6 +3,8 @@
 // has forwarded each message to the surface before it comes here, and the
 // mirrors are updated before anything is spoken.
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "announce/announcer.h"
@@ -38,6 +40,33 @@ const AnnouncedLeds* FindAnnounced(std::uint8_t note) {
   return nullptr;
 }
 
+// What a DAW writes in its start-up refresh; the timecode runs on.
+bool WritesState(DawChange change) {
+  switch (change) {
+    case DawChange::Led:
+    case DawChange::LedRepeated:
+    case DawChange::AssignmentDigit:
+    case DawChange::AssignmentDigitRepeated:
+    case DawChange::Ring:
+    case DawChange::Fader: return true;
+    case DawChange::TimecodeDigit:
+    case DawChange::Nothing: return false;
+  }
+  return false;
+}
+
+// The DAW's reset of a unit (F0 00 00 66 14|15 08 00 F7), which REAPER
+// sends when it lets go of the surface, at its end among others.
+bool ResetsSurface(const std::uint8_t* message, std::uint32_t length) {
+  constexpr std::uint8_t kResetCommand = 0x08;
+  constexpr std::uint8_t kSysExEnd = 0xF7;
+  constexpr std::uint32_t kResetLength = kLcdCommandIndex + 3;
+  if (length != kResetLength || !std::equal(std::begin(kLcdHeader), std::end(kLcdHeader), message)) return false;
+  const std::uint8_t device = message[kLcdDeviceIndex];
+  return (device == kMainUnitDevice || device == kExtenderDevice) && message[kLcdCommandIndex] == kResetCommand &&
+         message[kLcdCommandIndex + 1] == 0x00 && message[kLcdCommandIndex + 2] == kSysExEnd;
+}
+
 }  // namespace
 
 void Announcer::AnnounceDawMessage(std::size_t unit, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
@@ -48,14 +77,22 @@ void Announcer::AnnounceDawMessage(std::size_t unit, std::uint8_t status, std::u
   const bool repeatsSpoken = !speakChangesOnly.load(std::memory_order_relaxed);
   const DawChange change = units[unit].mirrors.MirrorDawMessage(status, data1, data2);
   PostDawChange(unit, change, status, data1);
+  // The refresh is followed whatever the options, so that one turned on
+  // later finds it over.
+  const bool startupRefresh = WritesState(change) && InStartupRefresh(unit);
   if (GatheringRefresh()) return;
+  // With "Speak only changes" the DAW's start-up refresh is where it
+  // starts from, not news.
+  if (startupRefresh && !repeatsSpoken) return;
   // Only the main unit has an assignment display to speak.
   const bool assignmentSpoken = unit == 0;
   switch (change) {
     case DawChange::LedRepeated:
-      if (repeatsSpoken) AnnounceLed(unit, data1, data2);
+      if (repeatsSpoken && !AnswersUse()) AnnounceLed(unit, data1, data2);
       return;
-    case DawChange::Led: AnnounceLed(unit, data1, data2); return;
+    case DawChange::Led:
+      if (!AnswersUse()) AnnounceLed(unit, data1, data2);
+      return;
     case DawChange::AssignmentDigitRepeated:
       if (repeatsSpoken && assignmentSpoken) SayAssignment();
       return;
@@ -78,6 +115,9 @@ void Announcer::SayAssignment() const {
 void Announcer::AnnounceLcdWrite(std::size_t unit, const std::uint8_t* message, std::uint32_t length) {
   if (unit >= unitCount) return;
   units[unit].mirrors.UpdateLcd(message, length);
+  InStartupRefresh(unit);
+  // What a DAW sends after it let go of the surface is its start-up again.
+  if (ResetsSurface(message, length)) units[unit].baseline.Restart();
   PostLcdWrite(unit, message, length);
 }
 
