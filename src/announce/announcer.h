@@ -85,6 +85,11 @@ class Announcer {
   // unit's ports is open.
   void ForgetUnit(std::size_t unit);
 
+  // One of a unit's inputs is being opened (again), while none of its
+  // callbacks runs: a DAW's next writes begin its start-up refresh; a
+  // surface holds none of its faders yet. User-interface thread.
+  void InputOpening(std::size_t unit, bool fromDaw);
+
   // One short message from the DAW to a unit, already forwarded to its
   // surface: mirrored, then what it changed is spoken
   // (daw_announcements.cpp). Messages for a unit past the count are ignored.
@@ -122,6 +127,14 @@ class Announcer {
     std::atomic<std::uint8_t> stripsBefore{0};
     PacedEventRing fromSurface;
     PacedEventRing fromDaw;
+    // The unit's faders held (bit n for fader n); its surface's callback
+    // writes them.
+    std::atomic<std::uint16_t> heldFaders{0};
+    // How often the DAW's input opened, and the DAW callback's own record
+    // of its start-up refresh and of the opening it belongs to.
+    std::atomic<std::uint32_t> dawOpens{0};
+    std::uint32_t baselineOpens = 0;
+    StartupBaseline baseline;
   };
 
   const SurfaceMirrors& Mirrors(std::size_t unit) const { return units[unit].mirrors; }
@@ -152,8 +165,17 @@ class Announcer {
 
   // A message from the surface, before it is sent on: a fader move is
   // mirrored, and with "Speak values" a use of a strip's control is handed
-  // to the pacing thread.
+  // to the pacing thread and opens the window of its answers.
   void NoteStripUse(std::size_t unit, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+  // The user's actions: each ends the DAW's start-up refresh, and a key
+  // that reaches the DAW closes the window of a use's answers.
+  void NoteUserAction(std::size_t unit, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                      bool forwarded);
+  void OpenUseWindow(DWORD now);
+  // From a unit's DAW callback: whether an LED change answers a use (with
+  // "Speak values"), and whether a write belongs to the start-up refresh.
+  bool AnswersUse() const;
+  bool InStartupRefresh(std::size_t unit);
   void SayMode(bool idMode) const;
   // Whether a message from the surface reaches the DAW in ID mode.
   bool IdModeForwards(std::uint8_t status, std::uint8_t data1) const;
@@ -180,7 +202,11 @@ class Announcer {
   void PostDawChange(std::size_t unit, DawChange change, std::uint8_t status, std::uint8_t data1);
   void PostLcdWrite(std::size_t unit, const std::uint8_t* message, std::uint32_t length);
   void PostFromDaw(std::size_t unit, PacedKind kind, int strip);
-  void PostFromSurface(std::size_t unit, PacedKind kind, int strip, std::uint8_t flag);
+  void PostTextAnswer(std::size_t unit, int key);
+  void PostFromSurface(std::size_t unit, PacedKind kind, int strip, std::uint8_t flag, DWORD at);
+  void PostFromSurface(std::size_t unit, PacedKind kind, int strip, std::uint8_t flag) {
+    PostFromSurface(unit, kind, strip, flag, GetTickCount());
+  }
   // Whether the DAW's refresh after a bank key is being gathered into one
   // summary: its LED and assignment words are not said one by one.
   bool GatheringRefresh() const { return gatheringRefresh.load(std::memory_order_relaxed); }
@@ -195,6 +221,7 @@ class Announcer {
   void SayDueValue(DWORD now);
   void SayValue(UsePacing::Say say);
   std::string ValueWords(int key) const;
+  std::string AnsweredValue() const;
   std::string StripName(int key) const;
   void SayBankSummary();
 
@@ -220,12 +247,21 @@ class Announcer {
   std::atomic<std::uint8_t> stripInUse{0};
   std::atomic<bool> gatheringRefresh{false};
   std::atomic<bool> awaitingTimecode{false};
+  // The window of a use's answers (announce/value_pacing.h: UseWindow):
+  // written by the surfaces' callbacks, read by the DAW's.
+  std::atomic<bool> useWindowOpen{false};
+  std::atomic<DWORD> useWindowAt{0};
+  // The user's actions on any surface so far, for the start-up refreshes.
+  std::atomic<std::uint32_t> userActions{0};
 
   // The pacing thread's own.
   UsePacing usePacing;
   QuietPacing refreshPacing{kRefreshQuietMs, kRefreshLongestMs, true};
   QuietPacing timecodePacing{kTimecodeQuietMs, kTimecodeLongestMs, false};
   std::string valueSaid;
+  // The lower row of the use's column as the DAW's last answer in text
+  // left it.
+  std::string answeredRow;
   int assignmentAtBankKey = 0;
   bool timecodeInterrupts = false;
 };

@@ -38,6 +38,21 @@ const AnnouncedLeds* FindAnnounced(std::uint8_t note) {
   return nullptr;
 }
 
+// What a DAW writes in its start-up refresh; the timecode runs on.
+bool WritesState(DawChange change) {
+  switch (change) {
+    case DawChange::Led:
+    case DawChange::LedRepeated:
+    case DawChange::AssignmentDigit:
+    case DawChange::AssignmentDigitRepeated:
+    case DawChange::Ring:
+    case DawChange::Fader: return true;
+    case DawChange::TimecodeDigit:
+    case DawChange::Nothing: return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 void Announcer::AnnounceDawMessage(std::size_t unit, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
@@ -48,14 +63,22 @@ void Announcer::AnnounceDawMessage(std::size_t unit, std::uint8_t status, std::u
   const bool repeatsSpoken = !speakChangesOnly.load(std::memory_order_relaxed);
   const DawChange change = units[unit].mirrors.MirrorDawMessage(status, data1, data2);
   PostDawChange(unit, change, status, data1);
+  // The refresh is followed whatever the options, so that one turned on
+  // later finds it over.
+  const bool startupRefresh = WritesState(change) && InStartupRefresh(unit);
   if (GatheringRefresh()) return;
+  // With "Speak only changes" the DAW's start-up refresh is where it
+  // starts from, not news.
+  if (startupRefresh && !repeatsSpoken) return;
   // Only the main unit has an assignment display to speak.
   const bool assignmentSpoken = unit == 0;
   switch (change) {
     case DawChange::LedRepeated:
-      if (repeatsSpoken) AnnounceLed(unit, data1, data2);
+      if (repeatsSpoken && !AnswersUse()) AnnounceLed(unit, data1, data2);
       return;
-    case DawChange::Led: AnnounceLed(unit, data1, data2); return;
+    case DawChange::Led:
+      if (!AnswersUse()) AnnounceLed(unit, data1, data2);
+      return;
     case DawChange::AssignmentDigitRepeated:
       if (repeatsSpoken && assignmentSpoken) SayAssignment();
       return;
@@ -78,6 +101,7 @@ void Announcer::SayAssignment() const {
 void Announcer::AnnounceLcdWrite(std::size_t unit, const std::uint8_t* message, std::uint32_t length) {
   if (unit >= unitCount) return;
   units[unit].mirrors.UpdateLcd(message, length);
+  InStartupRefresh(unit);
   PostLcdWrite(unit, message, length);
 }
 

@@ -58,6 +58,7 @@ SurfaceVerdict Announcer::JudgeSurfaceMessage(std::size_t unit, std::uint8_t sta
   }
   // Of what reaches the DAW in ID mode, only the V-Pots belong to a strip.
   if (!verdict.idMode || status == kControlChange) NoteStripUse(unit, status, data1, data2);
+  NoteUserAction(unit, status, data1, data2, verdict.forward);
   return verdict;
 }
 

@@ -38,11 +38,16 @@ constexpr int StripKey(std::size_t unit, int strip) { return static_cast<int>(un
 constexpr std::size_t UnitOfKey(int key) { return static_cast<std::size_t>(key / kStripKeyUnit); }
 constexpr int StripOfKey(int key) { return key % kStripKeyUnit; }
 
+// A Text event carries the column's lower row as the DAW's write left it:
+// the value shown then, whatever the DAW writes there after.
+constexpr std::size_t kPacedRowLength = 7;
+
 struct PacedEvent {
   PacedKind kind = PacedKind::Text;
   std::uint8_t strip = 0;
   std::uint8_t flag = 0;
   DWORD at = 0;
+  std::array<std::uint8_t, kPacedRowLength> row{};
 };
 
 class PacedEventRing {

@@ -9,6 +9,7 @@
 
 #include "announce/announcer.h"
 #include "announce/bank_summary.h"
+#include "announce/reactions.h"
 #include "announce/speech_subjects.h"
 #include "names/custom_names.h"
 #include "speech/speech_output.h"
@@ -43,6 +44,15 @@ constexpr bool IsVPotPush(std::uint8_t note) { return note >= kVPotPush1 && note
 
 DWORD Soonest(DWORD a, DWORD b) { return a < b ? a : b; }
 
+// A row's bytes as the LCD mirror gives them: positions holding 0 are empty.
+std::string RowText(const std::array<std::uint8_t, kPacedRowLength>& row) {
+  std::string text;
+  for (std::uint8_t character : row) {
+    if (character != 0) text += static_cast<char>(character);
+  }
+  return text;
+}
+
 std::size_t KeptUnitCount(std::size_t count) {
   if (count == 0) return 1;
   return count > Announcer::kMostUnits ? Announcer::kMostUnits : count;
@@ -74,12 +84,12 @@ DWORD WINAPI Announcer::PacingThread(LPVOID announcer) {
 
 // --- From the callbacks -----------------------------------------------------
 
-void Announcer::PostFromSurface(std::size_t unit, PacedKind kind, int strip, std::uint8_t flag) {
+void Announcer::PostFromSurface(std::size_t unit, PacedKind kind, int strip, std::uint8_t flag, DWORD at) {
   PacedEvent event;
   event.kind = kind;
   event.strip = static_cast<std::uint8_t>(strip);
   event.flag = flag;
-  event.at = GetTickCount();
+  event.at = at;
   if (units[unit].fromSurface.Add(event)) pacingWake.Wake();
 }
 
@@ -89,6 +99,75 @@ void Announcer::PostFromDaw(std::size_t unit, PacedKind kind, int strip) {
   event.strip = static_cast<std::uint8_t>(strip);
   event.at = GetTickCount();
   if (units[unit].fromDaw.Add(event)) pacingWake.Wake();
+}
+
+// The DAW's text for the strip in use travels with its event: the DAW may
+// write something else there before the pacing thread says it.
+void Announcer::PostTextAnswer(std::size_t unit, int key) {
+  static_assert(kPacedRowLength == kLcdColumnWidth, "a Text event carries one column's row");
+  PacedEvent event;
+  event.kind = PacedKind::Text;
+  event.strip = static_cast<std::uint8_t>(key);
+  event.at = GetTickCount();
+  const std::size_t first = kLcdRowLength + static_cast<std::size_t>(StripOfKey(key) - 1) * kLcdColumnWidth;
+  for (std::size_t i = 0; i < kPacedRowLength; ++i) event.row[i] = units[unit].mirrors.LcdPosition(first + i);
+  if (units[unit].fromDaw.Add(event)) pacingWake.Wake();
+}
+
+void Announcer::NoteUserAction(std::size_t unit, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                               bool forwarded) {
+  const bool press = status == kNoteOn && data2 == kPressed;
+  if (status == kNoteOn && IsFaderTouch(data1) && (press || data2 == kReleased)) {
+    // Only this unit's surface callback writes its faders' bits.
+    std::atomic<std::uint16_t>& held = units[unit].heldFaders;
+    const auto bit = static_cast<std::uint16_t>(1u << TouchedFader(data1));
+    const std::uint16_t was = held.load(std::memory_order_relaxed);
+    held.store(static_cast<std::uint16_t>(press ? was | bit : was & ~bit), std::memory_order_relaxed);
+  }
+  const bool turn = status == kControlChange && (IsVPot(data1) || data1 == kJogWheel);
+  if (press || turn) userActions.fetch_add(1, std::memory_order_relaxed);
+  // A key's own answer follows: the DAW's LED changes are no longer a use's.
+  if (press && forwarded && !IsFaderTouch(data1) && !IsVPotPush(data1)) {
+    useWindowOpen.store(false, std::memory_order_relaxed);
+  }
+}
+
+void Announcer::OpenUseWindow(DWORD now) {
+  useWindowAt.store(now, std::memory_order_relaxed);
+  useWindowOpen.store(true, std::memory_order_release);
+}
+
+bool Announcer::AnswersUse() const {
+  if (!SpeaksValues()) return false;
+  UseWindow window;
+  window.open = useWindowOpen.load(std::memory_order_acquire);
+  if (!window.open) return false;
+  window.lastUseAt = useWindowAt.load(std::memory_order_relaxed);
+  for (std::size_t unit = 0; unit < unitCount; ++unit) {
+    if (units[unit].heldFaders.load(std::memory_order_relaxed) != 0) window.held = true;
+  }
+  return InsideUseWindow(window, GetTickCount());
+}
+
+// The DAW callback's own record; the user-interface thread only counts the
+// openings.
+bool Announcer::InStartupRefresh(std::size_t unit) {
+  Unit& owner = units[unit];
+  const std::uint32_t opens = owner.dawOpens.load(std::memory_order_acquire);
+  if (opens != owner.baselineOpens) {
+    owner.baselineOpens = opens;
+    owner.baseline.Restart();
+  }
+  return owner.baseline.Takes(GetTickCount(), userActions.load(std::memory_order_relaxed));
+}
+
+void Announcer::InputOpening(std::size_t unit, bool fromDaw) {
+  if (unit >= unitCount) return;
+  if (fromDaw) {
+    units[unit].dawOpens.fetch_add(1, std::memory_order_release);
+  } else {
+    units[unit].heldFaders.store(0, std::memory_order_relaxed);
+  }
 }
 
 void Announcer::NoteStripUse(std::size_t unit, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
@@ -112,7 +191,16 @@ void Announcer::NoteStripUse(std::size_t unit, std::uint8_t status, std::uint8_t
   }
   if (!IsStripFader(unit, strip)) return;
   const int key = StripKey(unit, strip);
-  PostFromSurface(unit, kind, key, flag);
+  const DWORD now = GetTickCount();
+  OpenUseWindow(now);
+  PostFromSurface(unit, kind, key, flag, now);
+  if (kind == PacedKind::Touch && flag == 0) {
+    // The release ends the use: the DAW's answers to it are not the
+    // fader's, unless another strip is in use by now.
+    auto released = static_cast<std::uint8_t>(key);
+    stripInUse.compare_exchange_strong(released, 0, std::memory_order_relaxed);
+    return;
+  }
   stripInUse.store(static_cast<std::uint8_t>(key), std::memory_order_relaxed);
 }
 
@@ -172,7 +260,7 @@ void Announcer::PostLcdWrite(std::size_t unit, const std::uint8_t* message, std:
   const int inUse = stripInUse.load(std::memory_order_relaxed);
   if (SpeaksValues() && inUse != 0 && UnitOfKey(inUse) == unit &&
       LcdWriteTouchesColumn(message, length, StripOfKey(inUse))) {
-    PostFromDaw(unit, PacedKind::Text, inUse);
+    PostTextAnswer(unit, inUse);
   }
 }
 
@@ -229,7 +317,9 @@ void Announcer::Paced(const PacedEvent& event) {
       return;
     case PacedKind::VPotUse: usePacing.Use(event.strip, UsePacing::Control::VPot, event.at); return;
     case PacedKind::Touch: usePacing.Touch(event.strip, event.flag != 0, event.at); return;
-    case PacedKind::Text: usePacing.Answered(event.strip, UsePacing::Answer::Text, event.at); return;
+    case PacedKind::Text:
+      if (usePacing.Answered(event.strip, UsePacing::Answer::Text, event.at)) answeredRow = RowText(event.row);
+      return;
     case PacedKind::FaderPosition:
       usePacing.Answered(event.strip, UsePacing::Answer::FaderPosition, event.at);
       return;
@@ -260,6 +350,8 @@ std::string Announcer::ValueWords(int key) const {
   return shown.RingWritten(strip) ? RingWords(shown.Ring(strip)) : std::string();
 }
 
+std::string Announcer::AnsweredValue() const { return Trimmed(SpokenLcdText(answeredRow)); }
+
 std::string Announcer::StripName(int key) const {
   if (key == StripKey(0, kMasterFaderNumber)) {
     const std::string* label = names.Current().ButtonLabel(kMasterFaderTouch);
@@ -276,8 +368,8 @@ void Announcer::SayValue(UsePacing::Say say) {
   switch (say) {
     case UsePacing::Say::Nothing: return;
     case UsePacing::Say::Column:
-      text = Mirrors(unit).ColumnText(strip);
-      valueSaid = Trimmed(SpokenLcdText(Mirrors(unit).ColumnRow(strip, 1)));
+      valueSaid = AnsweredValue();
+      text = ' ' + SpokenLcdText(Mirrors(unit).ColumnRow(strip, 0)) + ' ' + SpokenLcdText(answeredRow);
       break;
     case UsePacing::Say::NameAndValue: {
       valueSaid = ValueWords(key);
@@ -288,9 +380,7 @@ void Announcer::SayValue(UsePacing::Say say) {
     }
     case UsePacing::Say::LowerRow:
     case UsePacing::Say::Value: {
-      const std::string value = say == UsePacing::Say::Value
-                                    ? ValueWords(key)
-                                    : Trimmed(SpokenLcdText(Mirrors(unit).ColumnRow(strip, 1)));
+      const std::string value = say == UsePacing::Say::Value ? ValueWords(key) : AnsweredValue();
       // The value just said is not said again.
       if (value.empty() || value == valueSaid) return;
       valueSaid = value;

@@ -22,6 +22,7 @@ void UsePacing::Use(int usedStrip, Control usedControl, DWORD now) {
     strip = usedStrip;
     control = usedControl;
     held = false;
+    released = false;
     startedAt = now;
     firstSaid = false;
     textSeen = false;
@@ -32,8 +33,18 @@ void UsePacing::Use(int usedStrip, Control usedControl, DWORD now) {
 }
 
 void UsePacing::Touch(int touchedStrip, bool isHeld, DWORD now) {
-  Use(touchedStrip, Control::Fader, now);
-  held = isHeld;
+  if (isHeld) {
+    Use(touchedStrip, Control::Fader, now);
+    held = true;
+    released = false;
+    return;
+  }
+  // The release of a fader that is not the one in use changes nothing.
+  if (touchedStrip != strip || control != Control::Fader) return;
+  held = false;
+  released = true;
+  releasedAt = now;
+  lastUseAt = now;
 }
 
 bool UsePacing::Answers(Answer answer) const {
@@ -45,20 +56,25 @@ bool UsePacing::Answers(Answer answer) const {
   return false;
 }
 
-void UsePacing::Answered(int answeredStrip, Answer answer, DWORD now) {
-  if (strip == 0 || answeredStrip != strip || !Answers(answer)) return;
+bool UsePacing::Answered(int answeredStrip, Answer answer, DWORD now) {
+  if (strip == 0 || answeredStrip != strip || !Answers(answer)) return false;
   // Sent before the use, or long after it: not its answer.
-  if (static_cast<LONG>(now - startedAt) < 0) return;
-  if (!held && now - lastUseAt > kAnswerWindowMs) return;
+  if (static_cast<LONG>(now - startedAt) < 0) return false;
+  if (!held && now - lastUseAt > kAnswerWindowMs) return false;
+  // The DAW's answer to the release; what it sent in the release's tick was
+  // sent before it, as the callbacks stop handing on answers at the release.
+  if (released && static_cast<LONG>(now - releasedAt) > 0) return false;
   if (answer == Answer::Text) {
     textSeen = true;
     noTextUses = 0;
   } else {
     positionSeen = true;
   }
-  if (!firstSaid) return;
-  pending = true;
-  lastAnswerAt = now;
+  if (firstSaid) {
+    pending = true;
+    lastAnswerAt = now;
+  }
+  return true;
 }
 
 UsePacing::Say UsePacing::SayFirst(Say say, DWORD now) {
@@ -118,3 +134,29 @@ QuietPacing::Due QuietPacing::Check(DWORD now) {
 }
 
 DWORD QuietPacing::Wait(DWORD now) const { return open ? Until(DueAt(), now) : INFINITE; }
+
+bool InsideUseWindow(const UseWindow& window, DWORD now) {
+  if (!window.open) return false;
+  // A use's moment is taken before the DAW hears of it.
+  return window.held || now - window.lastUseAt <= UsePacing::kAnswerWindowMs;
+}
+
+bool StartupBaseline::Takes(DWORD now, std::uint32_t userActions) {
+  switch (state) {
+    case State::Waiting:
+      state = State::Refreshing;
+      beganAt = now;
+      lastWriteAt = now;
+      actionsAtBegin = userActions;
+      return true;
+    case State::Refreshing:
+      if (userActions != actionsAtBegin || now - lastWriteAt >= kQuietMs || now - beganAt >= kLongestMs) {
+        state = State::Over;
+        return false;
+      }
+      lastWriteAt = now;
+      return true;
+    case State::Over: return false;
+  }
+  return false;
+}

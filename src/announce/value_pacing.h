@@ -1,8 +1,10 @@
 // When the values of the strip in use, a bank change's summary and the
 // timecode after a transport key are spoken: waits, spacing and quiet
-// spells. Plain state fed with each event's GetTickCount moment and asked
-// what has fallen due; the pacing thread (announce/pacing_thread.cpp) owns
-// one of each and says what they decide.
+// spells; and which of the DAW's LED messages are not news (what it does in
+// answer to a use of a strip's control, and its start-up refresh). Plain
+// state fed with each event's GetTickCount moment and asked what has fallen
+// due; the pacing thread (announce/pacing_thread.cpp) owns the pacings and
+// says what they decide, the DAW's callbacks ask the other two.
 #pragma once
 
 #include <windows.h>
@@ -17,6 +19,11 @@
 // further answers say only the value, at most one every kValueSpacingMs
 // while it keeps changing, and the final one once the answers have stopped
 // for kSettleMs. Only what the DAW sends after the use answers it.
+//
+// Letting go of the fader ends its use: what the DAW sends after the
+// release (the label or the other parameter it puts back) is not the
+// fader's value, so the last value said is the last one the DAW showed
+// while the fader was held, or its mirrored position.
 class UsePacing {
  public:
   static constexpr DWORD kAnswerWaitMs = 80;
@@ -45,9 +52,11 @@ class UsePacing {
   // strip: the strip's key (announce/paced_events.h), which tells the
   // units' strips and the master fader apart.
   void Use(int strip, Control control, DWORD now);
-  // A fader's touch sensor; a touch is a use as well.
+  // A fader's touch sensor; a touch is a use as well, the release of the
+  // fader in use ends it.
   void Touch(int strip, bool held, DWORD now);
-  void Answered(int strip, Answer answer, DWORD now);
+  // True when the answer counts as the use's.
+  bool Answered(int strip, Answer answer, DWORD now);
   // What falls due at now; each decision is handed out once.
   Say Due(DWORD now);
   // Milliseconds until Due has something to say, INFINITE when nothing waits.
@@ -65,6 +74,8 @@ class UsePacing {
   int strip = 0;  // 0: no use under way
   Control control = Control::Fader;
   bool held = false;
+  bool released = false;
+  DWORD releasedAt = 0;
   DWORD startedAt = 0;
   DWORD lastUseAt = 0;
   bool firstSaid = false;
@@ -102,4 +113,43 @@ class QuietPacing {
   bool written = false;
   DWORD keyAt = 0;
   DWORD lastWriteAt = 0;
+};
+
+// The LED changes the DAW sends while it answers a use of a strip's
+// control: the select LEDs of the track a touch selects, the mode keys'
+// LEDs of a mode held while touching. They are not said on their own; the
+// mirror keeps them. The window opens with the use and lasts while a fader
+// is held and kAnswerWindowMs after the use's last message (its release
+// included); a key pressed meanwhile closes it, as its own answer follows.
+struct UseWindow {
+  bool open = false;
+  bool held = false;
+  DWORD lastUseAt = 0;
+};
+bool InsideUseWindow(const UseWindow& window, DWORD now);
+
+// The DAW's start-up refresh: from its first message after its port opens
+// it writes every LED and the display, often all off first and its real
+// state a little later (up to a second or so). With "Speak only changes"
+// none of that is news. The refresh is taken to last while the DAW's writes
+// follow each other less than kQuietMs apart, at the longest kLongestMs
+// from its first message, and it ends at the user's first action on the
+// surface: what answers the user is spoken.
+class StartupBaseline {
+ public:
+  static constexpr DWORD kQuietMs = 2000;
+  static constexpr DWORD kLongestMs = 10000;
+
+  // The DAW's port opened (again): its next write begins a refresh.
+  void Restart() { state = State::Waiting; }
+  // One write of the surface's state from the DAW; userActions counts the
+  // user's actions so far. True while the write is part of the refresh.
+  bool Takes(DWORD now, std::uint32_t userActions);
+
+ private:
+  enum class State : std::uint8_t { Waiting, Refreshing, Over };
+  State state = State::Waiting;
+  DWORD beganAt = 0;
+  DWORD lastWriteAt = 0;
+  std::uint32_t actionsAtBegin = 0;
 };

@@ -111,6 +111,7 @@ bool MidiPorts::Open(PortId port, unsigned device, bool speakFailure,
                       static_cast<LPARAM>(record.generation)};
   MMRESULT error = MMSYSERR_NOERROR;
   if (role.input) {
+    announcer.InputOpening(unit.unit, role.side == InputSide::Daw);
     const MidiInputCallback callback = CallbackOf(role.side, UnitOfPort(port));
     bool started = false;
     InputPort* opened = InputPort::Open(device, callback, &unit, note, &started, &error);

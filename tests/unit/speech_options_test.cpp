@@ -76,6 +76,10 @@ TEST_F(SpeechOptionsTest, OnlyChangesOfLedsAndTheAssignmentDisplayAreSpoken) {
       {false, {"B0 4B 10", "B0 4B 10"}, {"\"\"", "\"\""}},
       {true, {"B0 4A 01", "B0 4A 01"}, {}},
   };
+  // The DAW's start-up refresh is long over.
+  FromDaw("90 08 00");
+  standin::AdvanceTickCount(StartupBaseline::kQuietMs);
+  Spoken();
   for (const Case& c : cases) {
     Options(c.changesOnly, false);
     for (const std::string& message : c.fromDaw) FromDaw(message);
