@@ -3,6 +3,8 @@
 // has forwarded each message to the surface before it comes here, and the
 // mirrors are updated before anything is spoken.
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "announce/announcer.h"
@@ -51,6 +53,18 @@ bool WritesState(DawChange change) {
     case DawChange::Nothing: return false;
   }
   return false;
+}
+
+// The DAW's reset of a unit (F0 00 00 66 14|15 08 00 F7), which REAPER
+// sends when it lets go of the surface, at its end among others.
+bool ResetsSurface(const std::uint8_t* message, std::uint32_t length) {
+  constexpr std::uint8_t kResetCommand = 0x08;
+  constexpr std::uint8_t kSysExEnd = 0xF7;
+  constexpr std::uint32_t kResetLength = kLcdCommandIndex + 3;
+  if (length != kResetLength || !std::equal(std::begin(kLcdHeader), std::end(kLcdHeader), message)) return false;
+  const std::uint8_t device = message[kLcdDeviceIndex];
+  return (device == kMainUnitDevice || device == kExtenderDevice) && message[kLcdCommandIndex] == kResetCommand &&
+         message[kLcdCommandIndex + 1] == 0x00 && message[kLcdCommandIndex + 2] == kSysExEnd;
 }
 
 }  // namespace
@@ -102,6 +116,8 @@ void Announcer::AnnounceLcdWrite(std::size_t unit, const std::uint8_t* message, 
   if (unit >= unitCount) return;
   units[unit].mirrors.UpdateLcd(message, length);
   InStartupRefresh(unit);
+  // What a DAW sends after it let go of the surface is its start-up again.
+  if (ResetsSurface(message, length)) units[unit].baseline.Restart();
   PostLcdWrite(unit, message, length);
 }
 

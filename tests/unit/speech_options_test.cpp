@@ -166,6 +166,74 @@ TEST_F(SpeechOptionsTest, TheTimecodeAfterATransportKeyIsReadOnceTheDawHasWritte
   EXPECT_EQ(Spoken(), (std::vector<std::string>{"!", "\"12         3 \""}));
 }
 
+// A DAW that selects the touched track, shows its volume while the fader
+// is held and puts the pan back at the release.
+TEST_F(SpeechOptionsTest, AFaderUseEndsWithItsValueAndWhatTheDawDoesAroundItIsNotSaid) {
+  Options(false, true);
+  FromDaw(Lcd(0x07, "Snare  "));
+  FromDaw(Lcd(0x3F, "   C   "));
+  FromDaw("90 18 7F");
+  Spoken();
+  Together({"S 90 69 7F", "D 90 18 00", "D 90 19 7F", "D " + Lcd(0x3F, "-4.00dB")});
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"!", "\" Snare   -4.00dB\""}));
+  // The last value waits for its spacing; the release, the pan put back
+  // and the mode key's LED do not take its place.
+  Together({"S E1 00 30", "D " + Lcd(0x3F, "-10.00 "), "S 90 69 00", "D " + Lcd(0x3F, "   C   "), "D 90 4E 7F"});
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"!", "\"-10.00\""}));
+  // Once the DAW has answered, its LED changes are news again.
+  standin::AdvanceTickCount(UsePacing::kAnswerWindowMs + 1);
+  FromDaw("90 4E 00");
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"\"Touch\"", "\" off\""}));
+  // The mirror took what was not said: in ID mode, track 2 is the one
+  // selected.
+  FromSurface("90 46 7F");
+  FromSurface("90 5D 7F");
+  Spoken();
+  FromSurface("90 18 7F");
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"\" select 1\"", "\"selected 2  lit. \""}));
+}
+
+TEST_F(SpeechOptionsTest, AKeyPressedWhileAFaderIsHeldHasItsAnswerSaid) {
+  Options(false, true);
+  FromSurface("90 68 7F");
+  Spoken();
+  Together({"S 90 10 7F", "D 90 10 7F", "S 90 10 00"});
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"\" mute 1\"", "\" lit\""}));
+}
+
+TEST_F(SpeechOptionsTest, TheDawsStartUpRefreshIsWhereItStartsFrom) {
+  Options(true, false);
+  // Every light off, then the real state a second later.
+  for (const char* off : {"90 18 00", "90 4E 00", "90 33 00", "B0 4B 20"}) FromDaw(off);
+  standin::AdvanceTickCount(1000);
+  for (const char* state : {"90 18 7F", "90 4E 7F", "90 33 7F", "B0 4B 01"}) FromDaw(state);
+  EXPECT_TRUE(Spoken().empty());
+  // The first change after it is news.
+  standin::AdvanceTickCount(StartupBaseline::kQuietMs);
+  FromDaw("90 19 7F");
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"\" select 2\"", "\" lit\""}));
+  // The DAW's port opened again: its refresh again.
+  bridge->Ports().CloseDawToSurface();
+  ASSERT_TRUE(bridge->Ports().OpenPort(PortId::SurfaceOut, 1, true));
+  ASSERT_TRUE(bridge->Ports().OpenPort(PortId::DawIn, 0, true));
+  FromDaw("90 1A 7F");
+  EXPECT_TRUE(Spoken().empty());
+  // The user's key ends it: its answer is said.
+  Together({"S 90 1B 7F", "D 90 1B 7F", "S 90 1B 00"});
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"\" select 4\"", "\" lit\""}));
+  // A DAW that lets go of the surface as it ends, and starts again long
+  // after: its start-up again. A reset of another kind is not one.
+  FromDaw("F0 00 00 66 14 08 00 F7");
+  standin::AdvanceTickCount(60000);
+  FromDaw("90 1C 7F");
+  EXPECT_TRUE(Spoken().empty());
+  standin::AdvanceTickCount(StartupBaseline::kQuietMs);
+  FromDaw("F0 00 00 66 14 08 01 F7");
+  standin::AdvanceTickCount(60000);
+  FromDaw("90 1C 00");
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"\" select 5\"", "\" off\""}));
+}
+
 TEST_F(SpeechOptionsTest, WithBothOffTheDisplayIsNeverSpokenOnItsOwn) {
   Options(false, false);
   FromSurface("B0 10 01");

@@ -112,6 +112,29 @@ TEST(UsePacingTest, EachUseSaysItsNewestValueOnceAndTheFinalValueSoon) {
        {UseAt(0, Control::VPot), AnswerAt(10, Answer::Text), UseAt(1000, Control::VPot),
         AnswerAt(1010, Answer::Text)},
        {{10, Say::Column}, {1010, Say::Column}}},
+      // A DAW that shows volumes only while a fader is held and puts the
+      // pans back at the release: the pan is not the fader's value, and the
+      // value the release finds waiting is still said.
+      {"text DAW, 400 ms move, the pan put back at the release",
+       Join({{TouchAt(0)}, UsesEvery(0, 400, 10, Control::Fader), Every(10, 410, 20, AnswerAt, Answer::Text),
+             {ReleaseAt(420), AnswerAt(421, Answer::Text)}}),
+       {{10, Say::Column}, {260, Say::LowerRow}, {450, Say::LowerRow}}},
+      {"a touch without a move, the pan put back at the release",
+       {TouchAt(0), AnswerAt(10, Answer::Text), ReleaseAt(300), AnswerAt(301, Answer::Text)}, {{10, Say::Column}}},
+      {"what came in the release's own tick was sent before it",
+       {TouchAt(0), AnswerAt(10, Answer::Text), ReleaseAt(300), AnswerAt(300, Answer::Text)},
+       {{10, Say::Column}, {300, Say::LowerRow}}},
+      {"position DAW: positions after the release are not the user's",
+       {TouchAt(0), UseAt(5, Control::Fader), AnswerAt(33, Answer::FaderPosition), ReleaseAt(200),
+        AnswerAt(233, Answer::FaderPosition)},
+       {{80, Say::NameAndValue}}},
+      {"the release of another fader ends nothing and starts nothing",
+       {TouchAt(0, 1), AnswerAt(10, Answer::Text, 1), ReleaseAt(100, 2), AnswerAt(150, Answer::Text, 1)},
+       {{10, Say::Column}, {190, Say::LowerRow}}},
+      {"touched again after the release: the same use, answered again",
+       {TouchAt(0), AnswerAt(10, Answer::Text), ReleaseAt(100), AnswerAt(110, Answer::Text), TouchAt(500),
+        AnswerAt(510, Answer::Text)},
+       {{10, Say::Column}, {510, Say::LowerRow}}},
   };
   for (const Case& c : cases) {
     UsePacing pacing;
@@ -172,6 +195,72 @@ TEST(QuietPacingTest, ASpellEndsWhenTheWritesStopOrAtTheLatest) {
       if (due != QuietPacing::Due::Nothing) said.emplace_back(t, due);
     }
     EXPECT_EQ(said, (std::vector<std::pair<DWORD, QuietPacing::Due>>{{c.dueAt, c.due}})) << c.what;
+  }
+}
+
+TEST(UseWindowTest, OpenWhileAFaderIsHeldAndBrieflyAfterTheLastUse) {
+  struct Case {
+    const char* what;
+    UseWindow window;
+    DWORD now;
+    bool inside;
+  };
+  constexpr DWORD kUse = 0xFFFFFF80;  // ticks wrap within the window
+  constexpr DWORD kLast = kUse + UsePacing::kAnswerWindowMs;
+  const Case cases[] = {
+      {"just after the use", {true, false, kUse}, kUse + 5, true},
+      {"the window's last moment", {true, false, kUse}, kLast, true},
+      {"past the window", {true, false, kUse}, kLast + 1, false},
+      {"a fader held all along", {true, true, kUse}, kUse + 60000, true},
+      {"closed by a key", {false, true, kUse}, kUse + 5, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InsideUseWindow(c.window, c.now), c.inside) << c.what;
+}
+
+// What a DAW writes from its port's opening on, and which of its writes
+// belong to its start-up refresh.
+TEST(StartupBaselineTest, TheRefreshLastsUntilTheWritesPauseTheUserActsOrAtTheLongest) {
+  struct Step {
+    DWORD at;
+    enum Kind { Write, UserAction, Reopen } kind;
+    bool taken;  // for a write
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  constexpr DWORD kQuiet = StartupBaseline::kQuietMs;
+  const auto write = [](DWORD at, bool taken) { return Step{at, Step::Write, taken}; };
+  const auto act = [](DWORD at) { return Step{at, Step::UserAction, false}; };
+  const Case cases[] = {
+      {"everything at once, then the DAW's own change",
+       {write(0, true), write(1, true), write(2, true), write(2 + kQuiet, false), write(2 + kQuiet + 1, false)}},
+      {"everything off, the real state a second later, a change after it",
+       {write(0, true), write(20, true), write(1000, true), write(1020, true), write(1019 + kQuiet, true),
+        write(1019 + 2 * kQuiet, false)}},
+      {"a reset, then each track's state as the DAW's loop gets to it",
+       {write(0, true), write(150, true), write(300, true), write(300 + kQuiet, false)}},
+      {"writes that never pause", {write(0, true), write(1500, true), write(3000, true), write(4500, true),
+                                   write(6000, true), write(7500, true), write(9000, true),
+                                   write(StartupBaseline::kLongestMs, false)}},
+      {"the user acts in the middle of it", {write(0, true), write(10, true), act(200), write(210, false)}},
+      {"the user's first touch brings the refresh",
+       {act(0), write(5, true), write(6, true), act(500), write(510, false)}},
+      {"the port opened again: a new refresh",
+       {write(0, true), write(kQuiet, false), Step{kQuiet + 10, Step::Reopen, false}, write(kQuiet + 5000, true),
+        write(kQuiet + 5001, true)}},
+  };
+  constexpr DWORD kBase = 0xFFFFF000;  // ticks wrap in the middle of each case
+  for (const Case& c : cases) {
+    StartupBaseline baseline;
+    std::uint32_t actions = 7;
+    for (const Step& step : c.steps) {
+      switch (step.kind) {
+        case Step::Write: EXPECT_EQ(baseline.Takes(kBase + step.at, actions), step.taken) << c.what << " at " << step.at; break;
+        case Step::UserAction: ++actions; break;
+        case Step::Reopen: baseline.Restart(); break;
+      }
+    }
   }
 }
 
