@@ -259,9 +259,13 @@ class Announcer {
   QuietPacing refreshPacing{kRefreshQuietMs, kRefreshLongestMs, true};
   QuietPacing timecodePacing{kTimecodeQuietMs, kTimecodeLongestMs, false};
   std::string valueSaid;
-  // The lower row of the use's column as the DAW's last answer in text
-  // left it.
+  // The upper row as last said of the use's column (its name, or a value a
+  // DAW shows there).
+  std::string upperSaid;
+  // The two rows of the use's column as the DAW's last answer in text left
+  // them.
   std::string answeredRow;
+  std::string answeredUpperRow;
   int assignmentAtBankKey = 0;
   bool timecodeInterrupts = false;
 };

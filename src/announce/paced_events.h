@@ -38,8 +38,9 @@ constexpr int StripKey(std::size_t unit, int strip) { return static_cast<int>(un
 constexpr std::size_t UnitOfKey(int key) { return static_cast<std::size_t>(key / kStripKeyUnit); }
 constexpr int StripOfKey(int key) { return key % kStripKeyUnit; }
 
-// A Text event carries the column's lower row as the DAW's write left it:
-// the value shown then, whatever the DAW writes there after.
+// A Text event carries the column's two rows as the DAW's write left them:
+// the value shown then, whatever the DAW writes there after. Most DAWs show
+// a value in the lower row; some show a turned V-Pot's in the upper one.
 constexpr std::size_t kPacedRowLength = 7;
 
 struct PacedEvent {
@@ -48,6 +49,7 @@ struct PacedEvent {
   std::uint8_t flag = 0;
   DWORD at = 0;
   std::array<std::uint8_t, kPacedRowLength> row{};
+  std::array<std::uint8_t, kPacedRowLength> upperRow{};
 };
 
 class PacedEventRing {

@@ -109,8 +109,12 @@ void Announcer::PostTextAnswer(std::size_t unit, int key) {
   event.kind = PacedKind::Text;
   event.strip = static_cast<std::uint8_t>(key);
   event.at = GetTickCount();
-  const std::size_t first = kLcdRowLength + static_cast<std::size_t>(StripOfKey(key) - 1) * kLcdColumnWidth;
-  for (std::size_t i = 0; i < kPacedRowLength; ++i) event.row[i] = units[unit].mirrors.LcdPosition(first + i);
+  const std::size_t upper = static_cast<std::size_t>(StripOfKey(key) - 1) * kLcdColumnWidth;
+  const std::size_t lower = kLcdRowLength + upper;
+  for (std::size_t i = 0; i < kPacedRowLength; ++i) {
+    event.row[i] = units[unit].mirrors.LcdPosition(lower + i);
+    event.upperRow[i] = units[unit].mirrors.LcdPosition(upper + i);
+  }
   if (units[unit].fromDaw.Add(event)) pacingWake.Wake();
 }
 
@@ -318,7 +322,10 @@ void Announcer::Paced(const PacedEvent& event) {
     case PacedKind::VPotUse: usePacing.Use(event.strip, UsePacing::Control::VPot, event.at); return;
     case PacedKind::Touch: usePacing.Touch(event.strip, event.flag != 0, event.at); return;
     case PacedKind::Text:
-      if (usePacing.Answered(event.strip, UsePacing::Answer::Text, event.at)) answeredRow = RowText(event.row);
+      if (usePacing.Answered(event.strip, UsePacing::Answer::Text, event.at)) {
+        answeredRow = RowText(event.row);
+        answeredUpperRow = RowText(event.upperRow);
+      }
       return;
     case PacedKind::FaderPosition:
       usePacing.Answered(event.strip, UsePacing::Answer::FaderPosition, event.at);
@@ -369,16 +376,28 @@ void Announcer::SayValue(UsePacing::Say say) {
     case UsePacing::Say::Nothing: return;
     case UsePacing::Say::Column:
       valueSaid = AnsweredValue();
+      upperSaid = Trimmed(SpokenLcdText(Mirrors(unit).ColumnRow(strip, 0)));
       text = ' ' + SpokenLcdText(Mirrors(unit).ColumnRow(strip, 0)) + ' ' + SpokenLcdText(answeredRow);
       break;
     case UsePacing::Say::NameAndValue: {
       valueSaid = ValueWords(key);
+      upperSaid = StripName(key);
       text = StripName(key);
       if (!text.empty() && !valueSaid.empty()) text += ' ';
       text += valueSaid;
       break;
     }
     case UsePacing::Say::LowerRow:
+      if (AnsweredValue() == valueSaid) {
+        // A DAW that shows the turned value in the upper row leaves the
+        // lower one as it was.
+        const std::string upper = Trimmed(SpokenLcdText(answeredUpperRow));
+        if (upper.empty() || upper == upperSaid) return;
+        upperSaid = upper;
+        text = upper;
+        break;
+      }
+      [[fallthrough]];
     case UsePacing::Say::Value: {
       const std::string value = say == UsePacing::Say::Value ? ValueWords(key) : AnsweredValue();
       // The value just said is not said again.
