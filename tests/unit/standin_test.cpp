@@ -444,6 +444,10 @@ TEST_F(StandIn, AnUnpluggedDeviceAnswersNoDriverAndItsInputCannotClose) {
   EXPECT_EQ(midiOutClose(output), kGone);
   standin::DeliverMidi(input, Bytes("F0 01 F7"));
   EXPECT_EQ(standin::QueuedBufferCount(input), 1u);
+  // The unplugged output still holds the header on this stack, and its
+  // device thread may not even have looked at it yet: the stand-in lets go
+  // of it before the header goes.
+  standin::Reset();
 }
 
 TEST_F(StandIn, DevicesLeaveTheirListAndComeBackAtTheEndAsNewDevices) {
