@@ -189,25 +189,22 @@ std::string HostPath(const std::string& windowsPath) {
   return HostPathLocked(windowsPath);
 }
 
-void SetFolderReadOnly(const std::string& windowsFolder, bool readOnly) {
-  const std::string folder = Normalised(HostPath(windowsFolder));
+// One path of a set, put in or taken out, under the files' lock.
+void MarkPath(std::set<std::string>& paths, const std::string& windowsPath, bool marked) {
+  const std::string path = Normalised(HostPath(windowsPath));
   std::lock_guard<std::mutex> lock(filesMutex);
-  if (readOnly) {
-    readOnlyFolders.insert(folder);
+  if (marked) {
+    paths.insert(path);
   } else {
-    readOnlyFolders.erase(folder);
+    paths.erase(path);
   }
 }
 
-void SetFileHeld(const std::string& windowsPath, bool held) {
-  const std::string path = Normalised(HostPath(windowsPath));
-  std::lock_guard<std::mutex> lock(filesMutex);
-  if (held) {
-    heldFiles.insert(path);
-  } else {
-    heldFiles.erase(path);
-  }
+void SetFolderReadOnly(const std::string& windowsFolder, bool readOnly) {
+  MarkPath(readOnlyFolders, windowsFolder, readOnly);
 }
+
+void SetFileHeld(const std::string& windowsPath, bool held) { MarkPath(heldFiles, windowsPath, held); }
 
 void FailFileCalls(const std::string& function, int count, DWORD code) {
   std::lock_guard<std::mutex> lock(filesMutex);
