@@ -39,7 +39,9 @@ case $1 in
   wineboot) mkdir -p "$WINEPREFIX/drive_c/windows/system32" "$WINEPREFIX/drive_c/windows/syswow64"
             echo made >>"$FAKE_LOG" ;;
   reg) ;;
-  *tvx-rig.exe) [ -n "${FAKE_TRACE:-}" ] && printf '%s\n' "$FAKE_TRACE"; exit "${FAKE_STATUS:-0}" ;;
+  *tvx-rig.exe) [ -n "${FAKE_TRACE:-}" ] && printf '%s\n' "$FAKE_TRACE"
+                if [ -n "${FAKE_ENDED:-}" ]; then ended=${TVX_RIG_ENDED#Z:}; : >"${ended//\\//}"; fi
+                exit "${FAKE_STATUS:-0}" ;;
   *) exit 1 ;;
 esac
 FAKE
@@ -74,6 +76,8 @@ cases=(
   "a run with a trace passes it on|0||^done$|FAKE_TRACE=done|run-scenario $work/one.tvx $b/win-x86_64"
   "Wine ending with 0 and no trace is a failure|1|wrote no trace||FAKE_TRACE=|run-scenario $work/one.tvx $b/win-x86_64"
   "Wine's own failure is the run's|3|||FAKE_STATUS=3|run-scenario $work/one.tvx $b/win-x86_64"
+  "a rig killed after its run ended is judged by its trace|0|after its run had ended|^done$|FAKE_TRACE=done FAKE_STATUS=139 FAKE_ENDED=1|run-scenario $work/one.tvx $b/win-x86_64"
+  "a rig killed before its run ended fails|139|||FAKE_TRACE=done FAKE_STATUS=139|run-scenario $work/one.tvx $b/win-x86_64"
   "i686 without 32-bit support is skipped with the reason|77|^SKIPPED: .*TVX_PROBE_I386_FAIL||TVX_PROBE_I386_FAIL=1|run-scenario $work/one.tvx $b/win-i686"
   "the default build is then x86_64, said on standard error|0|running the x86_64 build|^done$|TVX_PROBE_I386_FAIL=1 FAKE_TRACE=done|run-scenario $work/one.tvx"
   "the library skips i686 without 32-bit support|77|^SKIPPED: ||TVX_PROBE_I386_FAIL=1|run-library $b/win-i686 diff $work/one.tvx"

@@ -1228,5 +1228,16 @@ int main(int argc, char** argv) {
   if (const LONG lost = state->lostInputBytes) {
     std::fprintf(stderr, "tvx-rig: %ld input bytes were lost: no receive buffer was queued\n", static_cast<long>(lost));
   }
+  // The pipe threads may still be serving a client (a reader stand-in, the
+  // shell) and use the globals that a return from main would destroy under
+  // them: the run ends here, its whole trace written, without the C
+  // runtime's exit. The file named by TVX_RIG_ENDED tells the runner so.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  char ended[MAX_PATH] = {};
+  if (GetEnvironmentVariableA("TVX_RIG_ENDED", ended, MAX_PATH) - 1 < MAX_PATH - 1) {
+    CloseHandle(CreateFileA(ended, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
+  TerminateProcess(GetCurrentProcess(), driverLost ? 3 : 0);
   return driverLost ? 3 : 0;
 }
