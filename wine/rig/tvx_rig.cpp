@@ -193,13 +193,19 @@ void DriverCommand(const std::string& command) {
   }
 }
 
-// A value the program stored for one of the main unit's ports: its
-// device's number, or the device's name beside it; false when there is none.
+// The device number stored for one of the main unit's ports, which the
+// program reads by its low eight bits (257 is device 1); false when there
+// is none.
 bool StoredNumber(const char* port, DWORD* number) {
   DWORD size = sizeof *number;
-  return RegGetValueA(HKEY_CURRENT_USER, kProgramKey, port, RRF_RT_REG_DWORD, nullptr, number, &size) == ERROR_SUCCESS;
+  if (RegGetValueA(HKEY_CURRENT_USER, kProgramKey, port, RRF_RT_REG_DWORD, nullptr, number, &size) != ERROR_SUCCESS) {
+    return false;
+  }
+  *number &= 0xFF;
+  return true;
 }
 
+// The name of the device stored beside that number, or an empty text.
 std::string StoredName(const char* port) {
   char name[256] = {};
   DWORD size = sizeof name - 1;
