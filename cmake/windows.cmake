@@ -66,10 +66,6 @@ endfunction()
 # parts loaded into the program must be of its own kind (i686 or x86_64);
 # the rest is built alongside so each build's checks need nothing of the
 # other's.
-add_custom_command(TARGET TallyvoxLite POST_BUILD
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/find-callbacks ${CMAKE_NM} ${CMAKE_OBJDUMP}
-          $<TARGET_FILE:TallyvoxLite> ${CMAKE_CURRENT_BINARY_DIR}/input-callbacks.txt
-  COMMENT "Finding the input callbacks for the Wine rig")
 add_library(tvx_rig_channel STATIC wine/common/rig_channel.c)
 target_include_directories(tvx_rig_channel PUBLIC wine/common)
 target_compile_options(tvx_rig_channel PRIVATE -Wall -Wextra -Werror)

@@ -185,15 +185,8 @@ class MidiPorts {
   std::atomic<UINT> finderMessage{0};
 };
 
-// The main unit's two input callbacks, and the extenders'. They do the
-// same; the main unit's are functions of their own so that whoever watches
-// the system's MIDI (a driver's trace, the Wine rig) can tell the main
-// surface's inputs by their callback alone.
+// The input callbacks of every unit's "DAW MIDI In" and "Mackie MIDI In".
 void CALLBACK DawInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                DWORD_PTR param2);
 void CALLBACK SurfaceInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance,
                                    DWORD_PTR param1, DWORD_PTR param2);
-void CALLBACK ExtenderDawInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance, DWORD_PTR param1,
-                                       DWORD_PTR param2);
-void CALLBACK ExtenderSurfaceInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance,
-                                           DWORD_PTR param1, DWORD_PTR param2);

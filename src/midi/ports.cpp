@@ -52,10 +52,9 @@ void WriteMessages(OutputPort& output, const std::vector<std::uint8_t>& bytes) {
   }
 }
 
-// The main unit's and the extenders' callbacks for each side.
-MidiInputCallback CallbackOf(InputSide side, std::size_t unit) {
-  if (side == InputSide::Daw) return unit == 0 ? DawInputCallback : ExtenderDawInputCallback;
-  return unit == 0 ? SurfaceInputCallback : ExtenderSurfaceInputCallback;
+// Every unit's inputs of one side share its callback.
+MidiInputCallback CallbackOf(InputSide side) {
+  return side == InputSide::Daw ? DawInputCallback : SurfaceInputCallback;
 }
 
 }  // namespace
@@ -112,7 +111,7 @@ bool MidiPorts::Open(PortId port, unsigned device, bool speakFailure,
   MMRESULT error = MMSYSERR_NOERROR;
   if (role.input) {
     announcer.InputOpening(unit.unit, role.side == InputSide::Daw);
-    const MidiInputCallback callback = CallbackOf(role.side, UnitOfPort(port));
+    const MidiInputCallback callback = CallbackOf(role.side);
     bool started = false;
     InputPort* opened = InputPort::Open(device, callback, &unit, note, &started, &error);
     // A port that opened but failed later stays open until its path closes.
@@ -239,18 +238,6 @@ void CALLBACK DawInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance,
 
 void CALLBACK SurfaceInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance,
                                    DWORD_PTR param1, DWORD_PTR param2) {
-  (void)handle;
-  HandleInputEvent(&MidiPorts::OnSurfaceInput, message, instance, param1, param2);
-}
-
-void CALLBACK ExtenderDawInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance, DWORD_PTR param1,
-                                       DWORD_PTR param2) {
-  (void)handle;
-  HandleInputEvent(&MidiPorts::OnDawInput, message, instance, param1, param2);
-}
-
-void CALLBACK ExtenderSurfaceInputCallback(HMIDIIN handle, UINT message, DWORD_PTR instance,
-                                           DWORD_PTR param1, DWORD_PTR param2) {
   (void)handle;
   HandleInputEvent(&MidiPorts::OnSurfaceInput, message, instance, param1, param2);
 }

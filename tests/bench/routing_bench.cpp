@@ -77,7 +77,7 @@ struct World {
     }
     unit = units - 1;
     input = bridge->Ports().Input(UnitPort(unit, PortId::DawIn));
-    callback = unit == 0 ? DawInputCallback : ExtenderDawInputCallback;
+    callback = DawInputCallback;
   }
   ~World() {
     delete bridge;

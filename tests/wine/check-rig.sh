@@ -25,7 +25,6 @@ make_build() { # make_build DIR MACHINE
     automation.dll tvx-hook.dll rig-shell.exe TVXLite.chm tvx-rig.exe; do
     : >"$1/$file"
   done
-  echo "4096 8192" >"$1/input-callbacks.txt"
 }
 make_build "$work/tree/build/win-i686" 014c
 make_build "$work/tree/build/win-x86_64" 8664

@@ -160,14 +160,15 @@ class Simulation {
     if (running) standin::WaitUntilIdle();
   }
 
-  // Each line's time counts from the line before it; a port that is closed
-  // receives nothing.
+  // Each line's time counts from the line before it; a port that is closed,
+  // or a device that no port has open, receives nothing.
   void RunTimeline(const std::vector<TimedLine>& lines) {
     std::vector<standin::TimedMessage> messages;
     std::uint64_t at = 0;
     for (const TimedLine& line : lines) {
       at += line.afterMicroseconds;
-      HMIDIIN input = PortInput(line.daw);
+      HMIDIIN input = line.target == TimedTarget::Device ? standin::OpenMidiIn(line.device)
+                                                          : PortInput(line.target == TimedTarget::Daw);
       if (input != nullptr) messages.push_back(standin::TimedMessage{input, at, line.bytes});
     }
     standin::Timeline(messages);
@@ -286,14 +287,6 @@ class Simulation {
   int exitCode = 0;
 };
 
-std::string ReadAll(const char* path, bool* ok) {
-  std::ifstream file(path, std::ios::binary);
-  *ok = static_cast<bool>(file);
-  std::ostringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
-
 }  // namespace
 
 constexpr const char* kUsage =
@@ -314,15 +307,8 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  const char* path = argv[argc - 1];
-  bool readable = false;
-  const std::string text = ReadAll(path, &readable);
-  if (!readable) {
-    std::fprintf(stderr, "error 0: cannot read %s\n", path);
-    return 2;
-  }
-  const ParseResult parsed = ParseScenario(text);
-  if (parsed.errorLine != 0) {
+  const ParseResult parsed = ParseScenarioFile(argv[argc - 1]);
+  if (!parsed.error.empty()) {
     std::fprintf(stderr, "error %d: %s\n", parsed.errorLine, parsed.error.c_str());
     return 2;
   }

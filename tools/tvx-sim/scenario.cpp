@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -119,6 +120,7 @@ const std::map<std::string, Shape> kShapes = {
     {"user-folder", {When::Any, 1, 1}},     {"type", {When::Running, 2, 2}},
     {"show-user-file", {When::Running, 1, 1}}, {"hold-user-file", {When::Any, 1, 1}},
     {"release-user-file", {When::Any, 1, 1}}, {"program-file", {When::SetUp, 1, 1}},
+    {"include", {When::Any, 1, 100000}},
 };
 
 // The code pages the stand-in knows.
@@ -243,85 +245,251 @@ std::string CheckArguments(Command& command) {
 
 bool IsEnd(const std::string& line) { return line == "end" || line == "end\r"; }
 
-// One line inside a timeline: +US PORT HEX. An empty result means valid.
+// One line inside a timeline: +US daw HEX, +US surface HEX or +US in NAME
+// HEX. An empty result means valid.
 std::string ParseTimedLine(const std::string& line, TimedLine* timed) {
   Tokenized tokenized = Tokenize(line);
   if (!tokenized.error.empty()) return tokenized.error;
   const std::vector<std::string>& tokens = tokenized.tokens;
-  if (tokens.size() < 3 || tokens[0].size() < 2 || tokens[0][0] != '+') return "expected +US PORT HEX";
+  const char* const shape = "expected +US PORT HEX or +US in NAME HEX";
+  if (tokens.size() < 3 || tokens[0].size() < 2 || tokens[0][0] != '+') return shape;
   if (!ParseNumber(tokens[0].substr(1), 3600000000ull, &timed->afterMicroseconds)) return "bad time";
-  if (tokens[1] != "daw" && tokens[1] != "surface") return "expected daw or surface";
-  timed->daw = tokens[1] == "daw";
-  if (!ParseHex(tokens, 2, &timed->bytes) || timed->bytes.empty()) return "bad hex byte";
+  std::size_t hex = 2;
+  if (tokens[1] == "in") {
+    if (tokens.size() < 4) return shape;
+    timed->target = TimedTarget::Device;
+    timed->device = tokens[2];
+    hex = 3;
+  } else if (tokens[1] == "daw" || tokens[1] == "surface") {
+    timed->target = tokens[1] == "daw" ? TimedTarget::Daw : TimedTarget::Surface;
+  } else {
+    return "expected daw, surface or in";
+  }
+  if (!ParseHex(tokens, hex, &timed->bytes) || timed->bytes.empty()) return "bad hex byte";
   if (timed->bytes[0] != 0xF0 && timed->bytes.size() > 3) return "a short message has at most 3 bytes";
   return "";
+}
+
+bool IsBlank(const std::string& line) {
+  const std::size_t first = line.find_first_not_of(" \t\r");
+  return first == std::string::npos || line[first] == '#';
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+bool ReadText(const std::string& path, std::string* text) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::ostringstream content;
+  content << file.rdbuf();
+  *text = content.str();
+  return true;
+}
+
+// The folder part of a path, with its separator ('/' or, under Wine, '\').
+std::string FolderOf(const std::string& path) {
+  const std::size_t last = path.find_last_of("/\\");
+  return last == std::string::npos ? std::string() : path.substr(0, last + 1);
+}
+
+// Far more than any scenario needs; a file that includes itself, directly
+// or not, stops here.
+constexpr int kIncludeDepth = 8;
+
+bool IsParameterName(const std::string& name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+  }
+  return true;
+}
+
+using Parameters = std::map<std::string, std::string>;
+
+// Every ${NAME} in the line replaced by NAME's value; the names used are
+// added to used. An empty result means valid.
+std::string Substitute(std::string& line, const Parameters& parameters, std::set<std::string>& used) {
+  for (std::size_t at = line.find("${"); at != std::string::npos; at = line.find("${", at)) {
+    const std::size_t close = line.find('}', at + 2);
+    if (close == std::string::npos) return "unterminated ${";
+    const std::string name = line.substr(at + 2, close - at - 2);
+    const auto value = parameters.find(name);
+    if (value == parameters.end()) return "no value for ${" + name + "}";
+    used.insert(name);
+    line.replace(at, close + 1 - at, value->second);
+    at += value->second.size();
+  }
+  return "";
+}
+
+// The lines of one file being read: the scenario itself or a file it
+// includes, with the values of its parameters in place.
+struct Source {
+  std::vector<std::string> lines;
+  std::string folder;  // where the files it includes are looked for
+  bool included = false;
+};
+
+class Parser {
+ public:
+  // Reads the source's lines into commands; false on an error, which is
+  // then in errorLine (a line of this source) and error.
+  bool Read(const Source& source, int depth) {
+    const std::vector<std::string>& lines = source.lines;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const int lineNumber = static_cast<int>(i + 1);
+      const std::string& line = lines[i];
+      if (IsBlank(line)) {
+        // The Wine runner's scripts read these lines of the scenario
+        // itself, and see no further.
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (source.included && first != std::string::npos && line.compare(first, 7, "# wine-") == 0) {
+          return Fail(lineNumber, "a # wine- line belongs in the scenario itself");
+        }
+        continue;
+      }
+      Tokenized tokenized = Tokenize(line);
+      if (!tokenized.error.empty()) return Fail(lineNumber, tokenized.error);
+      Command command;
+      command.line = lineNumber;
+      command.name = tokenized.tokens[0];
+      command.args.assign(tokenized.tokens.begin() + 1, tokenized.tokens.end());
+      command.quoted.assign(tokenized.quoted.begin() + 1, tokenized.quoted.end());
+      const auto shape = kShapes.find(command.name);
+      if (shape == kShapes.end()) return Fail(lineNumber, "unknown command " + command.name);
+      if (command.args.size() < shape->second.minArgs || command.args.size() > shape->second.maxArgs) {
+        return Fail(lineNumber, "wrong number of arguments for " + command.name);
+      }
+      if (command.name == "include") {
+        if (!Include(command, source.folder, depth)) {
+          errorLine = lineNumber;
+          return false;
+        }
+        continue;
+      }
+      if (shape->second.when == When::SetUp && started) return Fail(lineNumber, command.name + " after start");
+      if (shape->second.when == When::Running && !started) return Fail(lineNumber, command.name + " before start");
+      if (source.included && command.name == "codepage") {
+        // The Wine runner picks the locale from the scenario itself.
+        return Fail(lineNumber, "codepage belongs in the scenario itself");
+      }
+      if (command.name == "start") started = true;
+      const std::string reason = CheckArguments(command);
+      if (!reason.empty()) return Fail(lineNumber, reason);
+      if (command.name == "file" || command.name == "user-file" || command.name == "program-file") {
+        std::size_t end = i + 1;
+        while (end < lines.size() && !IsEnd(lines[end])) {
+          command.content += lines[end] + "\n";
+          ++end;
+        }
+        if (end == lines.size()) return Fail(lineNumber, "file without end");
+        i = end;
+      }
+      if (command.name == "timeline") {
+        std::size_t end = i + 1;
+        for (; end < lines.size() && !IsEnd(lines[end]); ++end) {
+          if (IsBlank(lines[end])) continue;
+          TimedLine timed;
+          const std::string why = ParseTimedLine(lines[end], &timed);
+          if (!why.empty()) return Fail(static_cast<int>(end + 1), why);
+          command.timeline.push_back(timed);
+        }
+        if (end == lines.size()) return Fail(lineNumber, "timeline without end");
+        i = end;
+      }
+      commands.push_back(command);
+    }
+    return true;
+  }
+
+  std::vector<Command> commands;
+  int errorLine = 0;
+  std::string error;
+
+ private:
+  bool Fail(int line, const std::string& reason) {
+    errorLine = line;
+    error = reason;
+    return false;
+  }
+
+  // include FILE NAME=VALUE...: the file's lines, with the values in
+  // place, stand where the command does. Every value given must be used,
+  // so that a misspelt name is not silently left out. On an error, error
+  // names the file and its line.
+  bool Include(const Command& command, const std::string& folder, int depth) {
+    const std::string& name = command.args[0];
+    if (depth >= kIncludeDepth) return Fail(0, "include " + name + ": files include each other too deeply");
+    Parameters parameters;
+    for (std::size_t i = 1; i < command.args.size(); ++i) {
+      const std::string& given = command.args[i];
+      const std::size_t equals = given.find('=');
+      if (equals == std::string::npos || !IsParameterName(given.substr(0, equals))) {
+        return Fail(0, "expected NAME=VALUE after the included file");
+      }
+      if (!parameters.emplace(given.substr(0, equals), given.substr(equals + 1)).second) {
+        return Fail(0, "the value of " + given.substr(0, equals) + " is given twice");
+      }
+    }
+    const std::string path = folder + name;
+    std::string text;
+    if (!ReadText(path, &text)) return Fail(0, "cannot read included file " + name);
+    Source included;
+    included.lines = SplitLines(text);
+    included.folder = FolderOf(path);
+    included.included = true;
+    std::set<std::string> used;
+    for (std::size_t i = 0; i < included.lines.size(); ++i) {
+      const std::string why = Substitute(included.lines[i], parameters, used);
+      if (!why.empty()) return Fail(0, name + " line " + std::to_string(i + 1) + ": " + why);
+    }
+    for (const auto& parameter : parameters) {
+      if (used.count(parameter.first) == 0) return Fail(0, name + " does not use " + parameter.first);
+    }
+    if (!Read(included, depth + 1)) {
+      error = name + " line " + std::to_string(errorLine) + ": " + error;
+      return false;
+    }
+    return true;
+  }
+
+  bool started = false;
+};
+
+ParseResult Parse(const Source& source) {
+  Parser parser;
+  ParseResult result;
+  if (!parser.Read(source, 0)) {
+    result.errorLine = parser.errorLine;
+    result.error = parser.error;
+    return result;
+  }
+  result.commands = std::move(parser.commands);
+  return result;
 }
 
 }  // namespace
 
 ParseResult ParseScenario(const std::string& text) {
-  ParseResult result;
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  Source source;
+  source.lines = SplitLines(text);
+  return Parse(source);
+}
 
-  bool started = false;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const int lineNumber = static_cast<int>(i + 1);
-    auto fail = [&](const std::string& reason) {
-      result.errorLine = lineNumber;
-      result.error = reason;
-      result.commands.clear();
-      return result;
-    };
-    const std::string& line = lines[i];
-    const std::size_t first = line.find_first_not_of(" \t\r");
-    if (first == std::string::npos || line[first] == '#') continue;
-    Tokenized tokenized = Tokenize(line);
-    if (!tokenized.error.empty()) return fail(tokenized.error);
-    Command command;
-    command.line = lineNumber;
-    command.name = tokenized.tokens[0];
-    command.args.assign(tokenized.tokens.begin() + 1, tokenized.tokens.end());
-    command.quoted.assign(tokenized.quoted.begin() + 1, tokenized.quoted.end());
-    const auto shape = kShapes.find(command.name);
-    if (shape == kShapes.end()) return fail("unknown command " + command.name);
-    if (command.args.size() < shape->second.minArgs || command.args.size() > shape->second.maxArgs) {
-      return fail("wrong number of arguments for " + command.name);
-    }
-    if (shape->second.when == When::SetUp && started) return fail(command.name + " after start");
-    if (shape->second.when == When::Running && !started) return fail(command.name + " before start");
-    if (command.name == "start") started = true;
-    const std::string reason = CheckArguments(command);
-    if (!reason.empty()) return fail(reason);
-    if (command.name == "file" || command.name == "user-file" || command.name == "program-file") {
-      std::size_t end = i + 1;
-      while (end < lines.size() && !IsEnd(lines[end])) {
-        command.content += lines[end] + "\n";
-        ++end;
-      }
-      if (end == lines.size()) return fail("file without end");
-      i = end;
-    }
-    if (command.name == "timeline") {
-      std::size_t end = i + 1;
-      for (; end < lines.size() && !IsEnd(lines[end]); ++end) {
-        const std::size_t start = lines[end].find_first_not_of(" \t\r");
-        if (start == std::string::npos || lines[end][start] == '#') continue;
-        TimedLine timed;
-        const std::string why = ParseTimedLine(lines[end], &timed);
-        if (!why.empty()) {
-          result.errorLine = static_cast<int>(end + 1);
-          result.error = why;
-          result.commands.clear();
-          return result;
-        }
-        command.timeline.push_back(timed);
-      }
-      if (end == lines.size()) return fail("timeline without end");
-      i = end;
-    }
-    result.commands.push_back(command);
+ParseResult ParseScenarioFile(const std::string& path) {
+  Source source;
+  std::string text;
+  if (!ReadText(path, &text)) {
+    ParseResult result;
+    result.error = "cannot read " + path;
+    return result;
   }
-  return result;
+  source.lines = SplitLines(text);
+  source.folder = FolderOf(path);
+  return Parse(source);
 }

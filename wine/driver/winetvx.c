@@ -720,11 +720,10 @@ static DWORD OpenInput(UINT index, DWORD_PTR user, DWORD_PTR param1, DWORD_PTR f
   device->callbackType = HIWORD(flags & CALLBACK_TYPEMASK);
   StartInputThreads(device);
   LeaveCriticalSection(&lock);
-  /* Which of the program's callbacks this is tells the runner which port
-     has the device. */
+  /* The runner keeps which devices are open, each with the number it was
+     opened at, as the system numbered the devices then. */
   char info[64];
-  sprintf(info, "I %d %llu", device->known,
-          (unsigned long long)(device->desc.dwCallback - (DWORD_PTR)GetModuleHandleA(NULL)));
+  sprintf(info, "I %d %u", device->known, index);
   RigSend(info);
   TraceDevice("open in ", device, NULL);
   Notify(device, MIM_OPEN, 0, 0);
@@ -798,7 +797,7 @@ static DWORD CloseInput(Device* device) {
   device->started = FALSE;
   LeaveCriticalSection(&lock);
   char info[32];
-  sprintf(info, "I %d 0", device->known);
+  sprintf(info, "I %d -1", device->known);
   RigSend(info);
   TraceDevice("close in ", device, NULL);
   return MMSYSERR_NOERROR;

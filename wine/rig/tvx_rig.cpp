@@ -1,4 +1,4 @@
-// tvx-rig.exe [--times] SCENARIO DAW-CALLBACK-RVA SURFACE-CALLBACK-RVA
+// tvx-rig.exe [--times] SCENARIO
 //
 // Runs one scenario against the Windows program under wine64 and prints the
 // same trace as the simulator. It sets up the virtual MIDI devices and the
@@ -13,9 +13,11 @@
 // in a shared mapping (rig_channel.h) that tell when the program is idle, so
 // each command waits for events rather than for fixed times.
 //
-// The two addresses are those of the program's DawInputCallback and
-// SurfaceInputCallback relative to its image: the driver reports which
-// callback each open input calls, which says which port has the device.
+// The driver reports every input the program opens, with the number it
+// opened it at, and every one it closes. Which of them the main unit's
+// "DAW MIDI In" or "Mackie MIDI In" has is what the user's stored choice
+// for that port says, as the program keeps it in the registry: the device of
+// the stored name or, without a name, the one opened at the stored number.
 #include <windows.h>
 #include <dbt.h>
 #include <shlobj.h>
@@ -40,13 +42,14 @@ const char* const kProgram = "C:\\TallyvoxLite\\TallyvoxLite.exe";
 const char* const kProgramKey = "SOFTWARE\\Velbrook\\Tallyvox\\MCU";
 // The program's own keys: the port values' (kProgramKey) and its others.
 const char* const kProgramRoot = "SOFTWARE\\Velbrook\\Tallyvox";
+// The names of the devices chosen for the main unit's ports, beside their
+// numbers.
+const char* const kDeviceNamesKey = "SOFTWARE\\Velbrook\\Tallyvox\\Devices";
 const DWORD kCommandTimeoutMs = 20000;
 
 CRITICAL_SECTION traceLock;
 std::vector<std::string> inputNames;
-std::map<int, unsigned long long> inputCallbacks;  // open input device -> callback RVA
-unsigned long long dawCallback = 0;
-unsigned long long surfaceCallback = 0;
+std::map<int, unsigned> openInputs;  // open input device -> the number it was opened at
 PROCESS_INFORMATION program = {};
 volatile bool programRunning = false;
 HANDLE midiPipe = INVALID_HANDLE_VALUE;
@@ -130,20 +133,13 @@ DWORD WINAPI ServeClient(LPVOID parameter) {
       Record(message + 2);
     } else if (message[0] == 'I') {
       int device = -1;
-      unsigned long long callback = 0;
-      if (std::sscanf(message + 2, "%d %llu", &device, &callback) == 2) {
+      int number = -1;
+      if (std::sscanf(message + 2, "%d %d", &device, &number) == 2) {
         EnterCriticalSection(&traceLock);
-        if (callback == 0) {
-          inputCallbacks.erase(device);
+        if (number < 0) {
+          openInputs.erase(device);
         } else {
-          // A port of the main unit has one device: one it could not close
-          // (unplugged) is no longer its own. The extenders' inputs share
-          // their callbacks, so theirs are told apart by device only.
-          const bool mainUnit = callback == dawCallback || callback == surfaceCallback;
-          for (auto entry = inputCallbacks.begin(); mainUnit && entry != inputCallbacks.end();) {
-            entry = entry->second == callback ? inputCallbacks.erase(entry) : std::next(entry);
-          }
-          inputCallbacks[device] = callback;
+          openInputs[device] = static_cast<unsigned>(number);
         }
         LeaveCriticalSection(&traceLock);
       }
@@ -197,21 +193,55 @@ void DriverCommand(const std::string& command) {
   }
 }
 
-// The open input device whose callback is the given one, or -1.
-int DeviceOfPort(unsigned long long callback) {
+// The device number stored for one of the main unit's ports, which the
+// program reads by its low eight bits (257 is device 1); false when there
+// is none.
+bool StoredNumber(const char* port, DWORD* number) {
+  DWORD size = sizeof *number;
+  if (RegGetValueA(HKEY_CURRENT_USER, kProgramKey, port, RRF_RT_REG_DWORD, nullptr, number, &size) != ERROR_SUCCESS) {
+    return false;
+  }
+  *number &= 0xFF;
+  return true;
+}
+
+// The name of the device stored beside that number, or an empty text.
+std::string StoredName(const char* port) {
+  char name[256] = {};
+  DWORD size = sizeof name - 1;
+  if (RegGetValueA(HKEY_CURRENT_USER, kDeviceNamesKey, port, RRF_RT_REG_SZ, nullptr, name, &size) != ERROR_SUCCESS) {
+    return std::string();
+  }
+  return name;
+}
+
+// The open input device that the main unit's port ("DAW MIDI In" or
+// "Mackie MIDI In") has, or -1: the one of the name stored for the port
+// (of two of that name, the one opened at the stored number) or, with no
+// name stored, the one opened at the stored number. The program stores a
+// port's new number, with the device's name, whenever it opens the port at
+// another number than the stored one.
+int DeviceOfPort(const char* port) {
+  DWORD number = 0;
+  const bool numbered = StoredNumber(port, &number);
+  const std::string name = StoredName(port);
   EnterCriticalSection(&traceLock);
   int found = -1;
-  for (const auto& entry : inputCallbacks) {
-    if (entry.second == callback) found = entry.first;
+  for (const auto& entry : openInputs) {
+    const bool atNumber = numbered && entry.second == number;
+    const bool named = !name.empty() && inputNames[static_cast<std::size_t>(entry.first)] == name;
+    if (name.empty() ? atNumber : named && (found < 0 || atNumber)) found = entry.first;
   }
   LeaveCriticalSection(&traceLock);
   return found;
 }
 
+const char* PortOf(bool daw) { return daw ? "DAW MIDI In" : "Mackie MIDI In"; }
+
 int OpenDeviceNamed(const std::string& name) {
   EnterCriticalSection(&traceLock);
   int found = -1;
-  for (const auto& entry : inputCallbacks) {
+  for (const auto& entry : openInputs) {
     if (inputNames[static_cast<std::size_t>(entry.first)] == name) found = entry.first;
   }
   LeaveCriticalSection(&traceLock);
@@ -865,17 +895,6 @@ std::string FreshFolder() {
   }
 }
 
-std::string ReadScenario(const char* path) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::string();
-  std::string text;
-  char buffer[4096];
-  DWORD read = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) text.append(buffer, read);
-  CloseHandle(file);
-  return text;
-}
-
 std::vector<std::string> outputNames;
 
 // The scenario's devices of one kind, in the order declared, and the order
@@ -959,7 +978,8 @@ void RunTimeline(const std::vector<TimedLine>& lines) {
   unsigned long long at = 0;
   for (const TimedLine& line : lines) {
     at += line.afterMicroseconds;
-    const int device = DeviceOfPort(line.daw ? dawCallback : surfaceCallback);
+    const int device = line.target == TimedTarget::Device ? OpenDeviceNamed(line.device)
+                                                          : DeviceOfPort(PortOf(line.target == TimedTarget::Daw));
     if (device >= 0) DriverCommand("P " + std::to_string(device) + " " + std::to_string(at) + HexList(line.bytes));
   }
   DriverCommand("G");
@@ -973,7 +993,7 @@ bool Unplug(const std::string& name) {
   if (input >= 0 && programRunning) {
     DriverCommand("U in " + std::to_string(input));
     EnterCriticalSection(&traceLock);
-    inputCallbacks.erase(input);
+    openInputs.erase(input);
     LeaveCriticalSection(&traceLock);
   }
   if (output >= 0 && programRunning) DriverCommand("U out " + std::to_string(output));
@@ -1034,20 +1054,18 @@ const char* WhyNotHere(const Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "--times") == 0) {
+  if (argc == 3 && std::strcmp(argv[1], "--times") == 0) {
     withTimes = true;
     --argc;
     ++argv;
   }
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: tvx-rig [--times] SCENARIO DAW-CALLBACK-RVA SURFACE-CALLBACK-RVA\n");
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tvx-rig [--times] SCENARIO\n");
     return 2;
   }
   _setmode(_fileno(stdout), _O_BINARY);
-  dawCallback = std::strtoull(argv[2], nullptr, 0);
-  surfaceCallback = std::strtoull(argv[3], nullptr, 0);
-  const ParseResult parsed = ParseScenario(ReadScenario(argv[1]));
-  if (parsed.errorLine != 0) {
+  const ParseResult parsed = ParseScenarioFile(argv[1]);
+  if (!parsed.error.empty()) {
     std::fprintf(stderr, "error %d: %s\n", parsed.errorLine, parsed.error.c_str());
     return 2;
   }
@@ -1155,17 +1173,17 @@ int main(int argc, char** argv) {
       Sleep(static_cast<DWORD>(std::strtoul(args[0].c_str(), nullptr, 10)));
       Settle();
     } else if (name == "burst") {
-      const int device = DeviceOfPort(args[0] == "daw" ? dawCallback : surfaceCallback);
+      const int device = DeviceOfPort(PortOf(args[0] == "daw"));
       if (device >= 0) DriverCommand("B " + std::to_string(device) + " " + args[1] + " " + args[2] + HexList(command.bytes));
       Settle();
     } else if (name == "daw" || name == "surface") {
-      SendBytes(DeviceOfPort(name == "daw" ? dawCallback : surfaceCallback), command.bytes);
+      SendBytes(DeviceOfPort(PortOf(name == "daw")), command.bytes);
       Settle();
     } else if (name == "in") {
       SendBytes(OpenDeviceNamed(args[0]), command.bytes);
       Settle();
     } else if (name == "event") {
-      const int device = DeviceOfPort(args[0] == "daw" ? dawCallback : surfaceCallback);
+      const int device = DeviceOfPort(PortOf(args[0] == "daw"));
       if (device >= 0) DriverCommand("E " + std::to_string(device) + " " + args[1]);
       Settle();
     } else if (name == "menu") {
