@@ -32,7 +32,6 @@ class SpeechBacklog {
   std::uint64_t Clear();
 
   bool Empty() const { return waiting.empty(); }
-  std::size_t Size() const { return waiting.size(); }
 
  private:
   std::uint64_t DropSpeechBefore(std::size_t end);

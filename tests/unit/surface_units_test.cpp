@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <memory>
 #include <set>
 #include <string>
@@ -88,11 +87,10 @@ class SurfaceUnitsTest : public StandInTest {
     std::vector<std::uint8_t> out;
     announcer->AppendRestoreMessages(unit, out);
     std::vector<std::string> messages;
-    for (std::size_t i = 0; i < out.size();) {
-      std::size_t end = i + 3;
-      if (out[i] == 0xF0) end = static_cast<std::size_t>(std::find(out.begin() + static_cast<std::ptrdiff_t>(i), out.end(), 0xF7) - out.begin()) + 1;
-      messages.push_back(HexText(std::vector<std::uint8_t>(out.begin() + static_cast<std::ptrdiff_t>(i), out.begin() + static_cast<std::ptrdiff_t>(end))));
-      i = end;
+    for (auto first = out.begin(); first != out.end();) {
+      const auto end = *first == 0xF0 ? std::find(first, out.end(), 0xF7) + 1 : first + 3;
+      messages.push_back(HexText(std::vector<std::uint8_t>(first, end)));
+      first = end;
     }
     return messages;
   }
