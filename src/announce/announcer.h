@@ -75,7 +75,6 @@ class Announcer {
   Announcer(const Announcer&) = delete;
   Announcer& operator=(const Announcer&) = delete;
 
-  std::size_t UnitCount() const { return unitCount; }
   // How many strips stand left of a unit; any thread, any time. A unit past
   // the count is ignored.
   void PlaceUnit(std::size_t unit, std::uint8_t stripsBefore);
@@ -116,10 +115,6 @@ class Announcer {
   void AppendRestoreMessages(std::size_t unit, std::vector<std::uint8_t>& out) const;
 
  private:
-  // Tests read the names and texts the announcer speaks from
-  // (tests/unit/announcer_probe.h).
-  friend struct AnnouncerProbe;
-
   // What one unit has of its own. Its rings have one writer each: the
   // unit's DAW callback, and its surface's.
   struct Unit {
@@ -143,7 +138,7 @@ class Announcer {
   const SurfaceMirrors& MainMirrors() const { return units[0].mirrors; }
   int StripsBefore(std::size_t unit) const { return units[unit].stripsBefore.load(std::memory_order_relaxed); }
   // Every unit, left to right by their strips (units placed alike in the
-  // order of their numbers), in order's first UnitCount() cells.
+  // order of their numbers), in order's first unitCount cells.
   using UnitOrder = std::array<std::size_t, kMostUnits>;
   void UnitsInStripOrder(UnitOrder& order) const;
 

@@ -2,11 +2,8 @@
 // strips, and which of them are armed, soloed or muted.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
-
-#include "surface/mcu_protocol.h"
 
 // What a strip's record-arm, solo and mute LEDs show, as bits.
 constexpr std::uint8_t kStripArmed = 1;
@@ -24,10 +21,6 @@ class BankSummary {
  private:
   std::string text;
 };
-
-// The same for the eight strips of one unit.
-std::string BankSummaryText(const std::array<std::string, kStrips>& names,
-                            const std::array<std::uint8_t, kStrips>& states);
 
 // A text without the blanks around it.
 std::string Trimmed(const std::string& text);

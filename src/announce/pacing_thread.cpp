@@ -22,8 +22,9 @@
 
 namespace {
 
-// The master fader has no LCD column to name it; its touch note has no
-// built-in name (one that existing set-ups' traces would have to follow).
+// The master fader has no LCD column to name it, and its touch note's
+// built-in name (" unknown 112") tells nothing: the user's label for that
+// note is said, else this.
 constexpr const char* kMasterFaderName = "Master fader";
 
 // How long the destructor lets the pacing thread finish.

@@ -44,13 +44,6 @@ void BankSummary::Add(const std::string& name, std::uint8_t states) {
   }
 }
 
-std::string BankSummaryText(const std::array<std::string, kStrips>& names,
-                            const std::array<std::uint8_t, kStrips>& states) {
-  BankSummary summary;
-  for (std::size_t i = 0; i < names.size(); ++i) summary.Add(names[i], states[i]);
-  return summary.Text();
-}
-
 void Announcer::SayStripSummary(std::size_t unit, std::uint8_t pressed, std::uint8_t first,
                                 const char* prefix) const {
   UnitOrder order{};

@@ -7,8 +7,8 @@
 //   the same subject that still waits, in its place.
 // - Beyond kSpeechCapacity waiting utterances the oldest is dropped, never
 //   the newest.
-// Scripts and boxes are never dropped and keep their order, and reports are
-// never dropped or made moot.
+// Scripts and the other requests that are no speech are never dropped and
+// keep their order, and reports are never dropped or made moot.
 //
 // Kept by the speech threads under their lock; nothing here waits.
 #pragma once
@@ -32,7 +32,6 @@ class SpeechBacklog {
   std::uint64_t Clear();
 
   bool Empty() const { return waiting.empty(); }
-  std::size_t Size() const { return waiting.size(); }
 
  private:
   std::uint64_t DropSpeechBefore(std::size_t end);

@@ -18,13 +18,13 @@
 namespace {
 
 // A run of requests carried out one after the other keeps the reader it
-// found at its start for this long; a run held up longer (a box, a reader
-// that hung, a long sweep of a control) looks again.
+// found at its start for this long; a run held up longer (a reader that
+// hung, a long sweep of a control) looks again.
 constexpr DWORD kReaderLookupLifeMs = 1000;
 
 // How long the destructor lets the speech thread finish what it carries
-// out. A thread still busy then (a reader that hangs, a box nobody answered)
-// is left to the end of the process together with what it uses.
+// out. A thread still busy then (a reader that hangs) is left to the end of
+// the process together with what it uses.
 constexpr DWORD kStopWaitMs = 1000;
 
 // The pieces are spoken one by one, as the announcers made them; the
@@ -159,7 +159,7 @@ void SpeechOutput::Worker::RunSpeaker() {
       if (!have) break;
       // Asked which route speaks, the thread looks afresh.
       if (request.kind == RequestKind::FindReader) known = false;
-      if (request.kind != RequestKind::Box && (!known || GetTickCount() - foundAt >= kReaderLookupLifeMs)) {
+      if (!known || GetTickCount() - foundAt >= kReaderLookupLifeMs) {
         reader = &DetectReader();
         foundAt = GetTickCount();
         known = true;
@@ -183,9 +183,6 @@ void SpeechOutput::Worker::Deliver(const SpeechRequest& request, const ReaderDri
       return;
     case RequestKind::RunScript:
       DeliverScript(reader, request.text);
-      return;
-    case RequestKind::Box:
-      MessageBoxA(nullptr, request.text.c_str(), request.caption.c_str(), request.boxType);
       return;
     case RequestKind::FindReader:
       route.store(reader.name, std::memory_order_release);
@@ -257,13 +254,4 @@ std::string SpeechOutput::SpeakingRoute() const {
   Request(std::move(request));
   const char* name = worker->route.load(std::memory_order_acquire);
   return name != nullptr ? name : std::string();
-}
-
-void SpeechOutput::ShowBox(const std::string& text, const std::string& caption, UINT type) const {
-  SpeechRequest request;
-  request.kind = RequestKind::Box;
-  request.text = text;
-  request.caption = caption;
-  request.boxType = type;
-  Request(std::move(request));
 }

@@ -5,11 +5,11 @@
 // out: the intake thread takes every request as it comes and keeps what
 // waits short (speech_backlog.h: newer states replace older ones, an
 // interrupting utterance makes what waits before it moot), even while the
-// speech thread is held up; the speech thread finds the reader, speaks, runs
-// JAWS's scripts and shows the boxes MIDI raised, in the order of the
-// events. So a slow reader, a COM call or a box never holds up the thread
-// that asked, least of all a MIDI callback, and after a stream of events the
-// user hears the newest state within a reader call or two.
+// speech thread is held up; the speech thread finds the reader, speaks and
+// runs JAWS's scripts, in the order of the events. So a slow reader or a COM
+// call never holds up the thread that asked, least of all a MIDI callback,
+// and after a stream of events the user hears the newest state within a
+// reader call or two.
 #pragma once
 
 #include <windows.h>
@@ -31,9 +31,7 @@ class SpeechOutput {
 
   // On the thread that constructed this object (the user-interface thread)
   // these return once the request is carried out or dropped, so what that
-  // thread does next follows what it said; a box the speech thread shows
-  // meanwhile holds it up as a box of its own would. Any other thread only
-  // queues.
+  // thread does next follows what it said. Any other thread only queues.
   void Say(Utterance utterance) const;
   void Say(const std::string& text, bool interrupt) const;
   void Say(const std::string& text) const { Say(text, false); }
@@ -49,8 +47,6 @@ class SpeechOutput {
   // afresh by the speech thread; on the owning thread only, which waits for
   // the answer (empty when the speech thread never started).
   std::string SpeakingRoute() const;
-  // A message box shown by the speech thread, in turn with what is spoken.
-  void ShowBox(const std::string& text, const std::string& caption, UINT type) const;
 
   struct Worker;
 

@@ -6,8 +6,6 @@
 // together, so the user never hears a name without its word.
 #pragma once
 
-#include <windows.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -91,20 +89,18 @@ class Utterance {
 
 // FindReader: the speech thread looks up the reader afresh and records
 // which route speaks.
-enum class RequestKind : std::uint8_t { Say, RunScript, Box, FindReader };
+enum class RequestKind : std::uint8_t { Say, RunScript, FindReader };
 
 struct SpeechRequest {
   RequestKind kind = RequestKind::Say;
   Utterance utterance;  // Say
-  std::string text;     // RunScript: the script's name; Box: the box's text
-  std::string caption;  // Box
-  UINT boxType = 0;     // Box
+  std::string text;     // RunScript: the script's name
   // Not 0: the thread that asked waits until this request is carried out
   // or dropped.
   std::uint64_t ticket = 0;
 
-  // Speech that may be made moot, replaced or dropped; scripts, boxes and
-  // the other requests never are (a JAWS script may move the reader's
-  // cursor), nor reports.
+  // Speech that may be made moot, replaced or dropped; scripts and the
+  // other requests never are (a JAWS script may move the reader's cursor),
+  // nor reports.
   bool Droppable() const { return kind == RequestKind::Say && !utterance.IsReport(); }
 };

@@ -78,9 +78,6 @@ class SurfaceMirrors {
   std::uint8_t Segment(std::uint8_t controller) const;
 
  private:
-  // Tests read the LCD's bytes as stored (tests/unit/surface_mirrors_probe.h).
-  friend struct SurfaceMirrorsProbe;
-
   void StoreFader(int fader, std::uint8_t low, std::uint8_t high);
 
   PackedAtomicBytes<kLcdSize> lcdRows;

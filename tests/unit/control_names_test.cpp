@@ -2,10 +2,11 @@
 
 #include "announce/announcer.h"
 #include "announce/control_names.h"
+#include "announce/mode_switch.h"
 #include "custom_name_contents.h"
 #include "names/custom_names.h"
 #include "speech/speech_output.h"
-#include "announcer_probe.h"
+#include "surface/mcu_protocol.h"
 #include "test_world.h"
 
 namespace {
@@ -34,8 +35,33 @@ TEST(ControlNameTest, BothEndsOfEveryRowAndTheGeneratedNames) {
   }
 }
 
+// The name the announcer says for a key pressed in ID mode, under NVDA.
 class CustomLabelTest : public StandInTest {
  protected:
+  CustomLabelTest() {
+    standin::Readers readers;
+    readers.nvda = true;
+    standin::SetReaders(readers);
+    // The main unit's gesture: the mode key held, the toggle key pressed.
+    for (std::uint8_t note : {ModeSwitch::kModeKey, ModeSwitch::kToggleKey}) Press(note, kPressed);
+    for (std::uint8_t note : {ModeSwitch::kToggleKey, ModeSwitch::kModeKey}) Press(note, kReleased);
+  }
+  void Press(std::uint8_t note, std::uint8_t velocity) {
+    const SurfaceVerdict verdict = announcer.JudgeSurfaceMessage(0, kNoteOn, note, velocity);
+    announcer.AnnounceSurfaceMessage(0, verdict, kNoteOn, note, velocity);
+  }
+  // The first text said for a press of the key.
+  std::string Heard(std::uint8_t note) {
+    TakeTrace();
+    Press(note, kPressed);
+    Press(note, kReleased);
+    Settle();
+    for (const std::string& line : TakeTrace()) {
+      if (line.rfind("nvda speak ", 0) == 0) return line.substr(11);
+    }
+    return "(nothing)";
+  }
+
   CustomNames names;
   SpeechOutput speech;
   Announcer announcer{1, names, speech};
@@ -45,26 +71,26 @@ TEST_F(CustomLabelTest, ALabelOfItsOwnReplacesTheBuiltInName) {
   SetButtonLabel(names, 93, "Halt");
   SetButtonLabel(names, 35, "Pan 4");
   SetButtonLabel(names, 0, "Drums");
-  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 93), "Halt");
-  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 35), "Pan 4");
-  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 0), "Drums");
-  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 1), "Record Arm 2");
+  EXPECT_EQ(Heard(93), "\"Halt\"");
+  EXPECT_EQ(Heard(35), "\"Pan 4\"");
+  EXPECT_EQ(Heard(0), "\"Drums\"");
+  EXPECT_EQ(Heard(1), "\"Record Arm 2\"");
 }
 
 TEST_F(CustomLabelTest, OneBlankMeansNoLabelButAnEmptyLabelIsALabel) {
   SetButtonLabel(names, 93, " ");
-  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 93), "Stop");
+  EXPECT_EQ(Heard(93), "\"Stop\"");
   SetButtonLabel(names, 93, "");
-  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 93), "");
+  EXPECT_EQ(Heard(93), "\"\"");
   SetButtonLabel(names, 93, "  ");
-  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 93), "  ");
+  EXPECT_EQ(Heard(93), "\"  \"");
 }
 
 TEST_F(CustomLabelTest, TheLastLabelledNoteIs126AndNote127NeverHasOne) {
   SetButtonLabel(names, 126, "Last");
-  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 126), "Last");
-  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 127), " unknown 127");
-  EXPECT_EQ(AnnouncerProbe::ControlName(announcer, 255), " unknown 255");
+  EXPECT_EQ(Heard(126), "\"Last\"");
+  EXPECT_EQ(Heard(127), "\" unknown 127\"");
+  EXPECT_EQ(Heard(255), "\" unknown 255\"");
 }
 
 }  // namespace

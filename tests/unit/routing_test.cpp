@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "app/surface_bridge.h"
-#include "announcer_probe.h"
 #include "test_world.h"
 
 namespace {
@@ -124,14 +123,21 @@ TEST_F(RoutingTest, ATransmissionWithoutItsEndWaitsUntilWhatFollowsEndsIt) {
   EXPECT_EQ(standin::QueuedBufferCount(DawIn()), InputPort::kBuffers);
 }
 
+// What the LCD holds is heard as a V-Pot is turned: its strip's column.
 TEST_F(RoutingTest, OnlyAMessageWholeInOneBufferReachesTheLcd) {
-  const std::string unwritten(7, '\x1A');
+  const std::string unwritten = "\\u001A\\u001A\\u001A\\u001A\\u001A\\u001A\\u001A";
+  const auto columnOneHeard = [this] {
+    TakeTrace();
+    FromSurface("B0 10 41");
+    const std::vector<std::string> trace = TakeTrace();
+    return trace.empty() ? std::string() : trace.back();
+  };
   // The second piece of a long transmission ends with F7 but is no message.
   std::vector<std::uint8_t> longWrite = Bytes("F0 00 00 66 14 12 00");
   longWrite.resize(kSysExPieceSize + 7, 'x');
   longWrite.push_back(0xF7);
   Deliver(DawIn(), longWrite);
-  EXPECT_EQ(AnnouncerProbe::ColumnText(bridge->Announcing(), 1), " " + unwritten + " " + unwritten);
+  EXPECT_EQ(columnOneHeard(), "saytools SAPISay \" " + unwritten + " " + unwritten + "\"");
   // A transmission that filled a buffer and never ended does not keep the
   // next message from being read.
   std::vector<std::uint8_t> broken = Bytes("F0 00 00 66 14 12 00");
@@ -139,11 +145,11 @@ TEST_F(RoutingTest, OnlyAMessageWholeInOneBufferReachesTheLcd) {
   Deliver(DawIn(), broken);
   TakeTrace();
   FromDaw("F0 00 00 66 14 12 00 44 72 75 6D 73 F7");
-  EXPECT_EQ(AnnouncerProbe::ColumnText(bridge->Announcing(), 1), " Drums\x1A\x1A " + unwritten);
   // Both went out, in the order they came: the unfinished one as it came,
   // though it filled its buffer exactly.
   EXPECT_EQ(LongMessagesTo(TakeTrace(), "Surface out"),
             (std::vector<std::string>{HexText(broken), "F0 00 00 66 14 12 00 44 72 75 6D 73 F7"}));
+  EXPECT_EQ(columnOneHeard(), "saytools SAPISay \" Drums\\u001A\\u001A " + unwritten + "\"");
 }
 
 TEST_F(RoutingTest, ALongErrorBufferIsQueuedAgainAndNotForwarded) {

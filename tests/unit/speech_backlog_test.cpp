@@ -15,7 +15,7 @@ namespace {
 //   "led5 A B"     one about subject 5 ("led5!" one that interrupts too)
 //   "report A"     a report
 //   "script A"     a JAWS script
-//   "box A"        a message box
+//   "find"         a look-up of the reader that speaks
 SpeechRequest Request(const std::string& description) {
   std::istringstream words(description);
   std::string kind;
@@ -23,9 +23,13 @@ SpeechRequest Request(const std::string& description) {
   SpeechRequest request;
   std::vector<std::string> texts;
   for (std::string word; words >> word;) texts.push_back(word);
-  if (kind == "script" || kind == "box") {
-    request.kind = kind == "script" ? RequestKind::RunScript : RequestKind::Box;
+  if (kind == "script") {
+    request.kind = RequestKind::RunScript;
     request.text = texts.at(0);
+    return request;
+  }
+  if (kind == "find") {
+    request.kind = RequestKind::FindReader;
     return request;
   }
   for (const std::string& text : texts) request.utterance.Then(text);
@@ -42,7 +46,6 @@ SpeechRequest Request(const std::string& description) {
 std::string Describe(const SpeechRequest& request) {
   switch (request.kind) {
     case RequestKind::RunScript: return "script " + request.text;
-    case RequestKind::Box: return "box " + request.text;
     case RequestKind::FindReader: return "find reader";
     case RequestKind::Say: break;
   }
@@ -67,9 +70,9 @@ TEST(SpeechBacklog, WhatWaitsIsJudgedAgainstTheNewest) {
   const Case cases[] = {
       {"plain speech keeps its order", {"say a", "say b", "say c"}, {"a", "b", "c"}},
       {"an interrupt makes what waits before it moot", {"say a", "led1 b c", "int d", "say e"}, {"!d", "e"}},
-      {"scripts, boxes and reports survive an interrupt in their order",
-       {"say a", "script s", "report r", "box x", "say b", "int c"},
-       {"script s", "r", "box x", "!c"}},
+      {"scripts, look-ups and reports survive an interrupt in their order",
+       {"say a", "script s", "report r", "find", "say b", "int c"},
+       {"script s", "r", "find reader", "!c"}},
       {"a newer state replaces the older in its place",
        {"led8 solo1 lit", "led16 mute1 lit", "led8 solo1 off"},
        {"solo1 off", "mute1 lit"}},
@@ -93,18 +96,18 @@ TEST(SpeechBacklog, WhatWaitsIsJudgedAgainstTheNewest) {
   }
 }
 
-TEST(SpeechBacklog, WhenFullTheOldestSpeechGoesNeverScriptsBoxesReportsOrTheNewest) {
+TEST(SpeechBacklog, WhenFullTheOldestSpeechGoesNeverScriptsLookUpsReportsOrTheNewest) {
   SpeechBacklog backlog;
   backlog.Add(Request("script first"));
   backlog.Add(Request("report lost-data"));
-  backlog.Add(Request("box failed"));
+  backlog.Add(Request("find"));
   const std::size_t total = SpeechBacklog::kSpeechCapacity + 40;
   for (std::size_t i = 0; i < total; ++i) backlog.Add(Request("say " + std::to_string(i)));
   const std::vector<std::string> delivered = Delivered(backlog);
   ASSERT_EQ(delivered.size(), SpeechBacklog::kSpeechCapacity + 3);
   EXPECT_EQ(delivered[0], "script first");
   EXPECT_EQ(delivered[1], "lost-data");
-  EXPECT_EQ(delivered[2], "box failed");
+  EXPECT_EQ(delivered[2], "find reader");
   EXPECT_EQ(delivered[3], "40");
   EXPECT_EQ(delivered.back(), std::to_string(total - 1));
 }

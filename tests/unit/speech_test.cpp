@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -161,28 +162,55 @@ TEST_F(SpeechTest, AReaderStartedBetweenTwoMessagesGetsTheSecond) {
 
 namespace {
 
-// What MIDI asks for while a box holds the speech thread: a report survives
-// a flood of speech and an interrupt after it, the rest is moot.
-TEST_F(SpeechTest, AReportIsNeverLostWhileABoxHoldsTheSpeechThread) {
-  Run(With(false, false, true));
-  standin::SetBoxesHeld(true);
+// A reader slow enough that the speech thread is still in its call while
+// everything below is asked for.
+constexpr unsigned kSlowReaderMs = 500;
+
+class HeldSpeechTest : public SpeechTest {
+ protected:
+  // From a thread other than the owner's (it only queues), "held" is said
+  // to NVDA, every call of which now takes kSlowReaderMs; returns once NVDA
+  // has spoken it and is showing it in braille, with the speech thread in
+  // that call. The trace so far goes to seen.
+  void HoldTheSpeechThread() {
+    Run(With(false, false, true));
+    standin::SetReaderDelay(kSlowReaderMs);
+    std::thread midi([this] { speech.Say("held"); });
+    midi.join();
+    while (std::find(seen.begin(), seen.end(), "nvda speak \"held\"") == seen.end()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      for (std::string& line : TakeTrace()) seen.push_back(std::move(line));
+    }
+  }
+  // Everything traced since the speech thread was held, once it is done.
+  std::vector<std::string> AllSaid() {
+    Settle();
+    for (std::string& line : TakeTrace()) seen.push_back(std::move(line));
+    return seen;
+  }
+  void TearDown() override {
+    standin::SetReaderDelay(0);
+    SpeechTest::TearDown();
+  }
+
+  std::vector<std::string> seen;
+};
+
+// What MIDI asks for while a slow reader holds the speech thread: a report
+// survives a flood of speech and an interrupt after it, the rest is moot.
+TEST_F(HeldSpeechTest, AReportIsNeverLostWhileASlowReaderHoldsTheSpeechThread) {
+  HoldTheSpeechThread();
   // Not the thread that made the speech object: these only queue.
   std::thread midi([this] {
-    speech.ShowBox("held", "Error", MB_OK | MB_ICONERROR);
     for (int i = 0; i < 300; ++i) speech.Say("stale " + std::to_string(i));
     speech.Report("Mackie MIDI Out full: system exclusive messages dropped");
     for (int i = 0; i < 300; ++i) speech.Say("stale again " + std::to_string(i));
     speech.Say("newest", true);
   });
   midi.join();
-  while (standin::StandingBoxCount() == 0) std::this_thread::yield();
-  // The box is answered once the intake thread has taken every request, as
-  // it has long before a user could answer.
-  Settle();
-  ASSERT_TRUE(standin::AnswerBox());
-  Settle();
-  EXPECT_EQ(TakeTrace(),
-            (std::vector<std::string>{"box \"Error\" \"held\" error",
+  standin::SetReaderDelay(0);
+  EXPECT_EQ(AllSaid(),
+            (std::vector<std::string>{"nvda speak \"held\"", "nvda braille \"held\"",
                                       "nvda speak \"Mackie MIDI Out full: system exclusive messages dropped\"",
                                       "nvda braille \"Mackie MIDI Out full: system exclusive messages dropped\"",
                                       "nvda cancel", "nvda speak \"newest\"", "nvda braille \"newest\""}));
@@ -190,25 +218,19 @@ TEST_F(SpeechTest, AReportIsNeverLostWhileABoxHoldsTheSpeechThread) {
 
 // The user-interface thread waits for what it says; when MIDI makes that
 // moot before it is said, the wait still ends.
-TEST_F(SpeechTest, TheOwnersWaitEndsWhenWhatItSaidIsMadeMoot) {
-  Run(With(false, false, true));
-  standin::SetBoxesHeld(true);
-  std::thread midi([this] { speech.ShowBox("held", "Error", MB_OK); });
-  midi.join();
+TEST_F(HeldSpeechTest, TheOwnersWaitEndsWhenWhatItSaidIsMadeMoot) {
+  HoldTheSpeechThread();
   std::thread answerer([this] {
-    // Once the owner's request waits behind the box, an interrupt from MIDI
-    // makes it moot; then the box is answered.
-    while (standin::StandingBoxCount() == 0) std::this_thread::yield();
+    // Once the owner's request waits behind the held one, an interrupt from
+    // MIDI makes it moot.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     speech.Say("turn", true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    standin::AnswerBox();
+    standin::SetReaderDelay(0);
   });
   speech.Say("from the window");
   answerer.join();
-  Settle();
-  const std::vector<std::string> trace = TakeTrace();
-  ASSERT_FALSE(trace.empty());
+  const std::vector<std::string> trace = AllSaid();
+  EXPECT_EQ(std::find(trace.begin(), trace.end(), "nvda speak \"from the window\""), trace.end());
   EXPECT_EQ(trace.back(), "nvda braille \"turn\"");
 }
 

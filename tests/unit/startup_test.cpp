@@ -7,7 +7,6 @@
 
 #include "app/port_settings.h"
 #include "app/surface_bridge.h"
-#include "announcer_probe.h"
 #include "test_world.h"
 #include "win/program_folder.h"
 
@@ -43,10 +42,24 @@ class StartUpTest : public StandInTest {
 
 TEST_F(StartUpTest, ConstructionLeavesEveryMirrorBlank) {
   SurfaceBridge bridge;
-  // What the announcer reads of the mirrors: nothing the DAW wrote yet.
-  const std::string unwritten(7, '\x1A');
-  EXPECT_EQ(AnnouncerProbe::ColumnText(bridge.Announcing(), 1), " " + unwritten + " " + unwritten);
-  EXPECT_EQ(AnnouncerProbe::AssignmentText(bridge.Announcing()), "");
+  // What the announcer says of the mirrors, as the surface's callback has
+  // it say: nothing the DAW wrote yet. A V-Pot turn says its strip's
+  // column; in ID mode record says the assignment display's label (and the
+  // lit buttons: none).
+  const auto fromSurface = [&bridge](std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+    Announcer& announcer = bridge.Announcing();
+    announcer.AnnounceSurfaceMessage(0, announcer.JudgeSurfaceMessage(0, status, data1, data2), status, data1,
+                                     data2);
+  };
+  TakeTrace();
+  fromSurface(0xB0, 0x10, 0x01);
+  const std::string unwritten = "\\u001A\\u001A\\u001A\\u001A\\u001A\\u001A\\u001A";
+  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"saytools SAPISay \" " + unwritten + " " + unwritten + "\""}));
+  const std::uint8_t idModeGesture[][2] = {{0x46, 0x7F}, {0x5D, 0x7F}, {0x5D, 0x00}, {0x46, 0x00}};
+  for (const auto& key : idModeGesture) fromSurface(0x90, key[0], key[1]);
+  TakeTrace();
+  fromSurface(0x90, 0x5F, 0x7F);
+  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"saytools SAPISay \"\""}));
   EXPECT_FALSE(bridge.Ports().PortOpen(PortId::DawIn));
   EXPECT_FALSE(bridge.Ports().PortOpen(PortId::SurfaceIn));
   EXPECT_FALSE(bridge.Ports().PortOpen(PortId::DawOut));

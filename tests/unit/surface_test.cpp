@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "announce/announcer.h"
+#include "announce/mode_switch.h"
 #include "custom_name_contents.h"
 #include "names/custom_names.h"
 #include "speech/speech_output.h"
@@ -13,8 +16,6 @@
 #include "surface/rings_faders.h"
 #include "surface/seven_segment.h"
 #include "surface/surface_mirrors.h"
-#include "announcer_probe.h"
-#include "surface_mirrors_probe.h"
 #include "test_world.h"
 
 namespace {
@@ -36,21 +37,31 @@ class SurfaceTest : public ::testing::Test {
   }
   std::string Row(std::size_t from, std::size_t count) {
     std::string text;
-    for (std::size_t i = from; i < from + count; ++i) text += static_cast<char>(SurfaceMirrorsProbe::LcdByte(mirrors, i));
+    for (std::size_t i = from; i < from + count; ++i) text += static_cast<char>(mirrors.LcdPosition(i));
     return text;
   }
   SurfaceMirrors mirrors;
 };
 
-// What the announcer reads from the mirrors and the names: the box of a bad
-// column, the assignment display's label, the decoding of a message that
-// may speak.
+// What the announcer makes of the mirrors and the names: the assignment
+// display's label, the decoding of a message that may speak.
 class AnnouncerTest : public StandInTest {
  protected:
+  // What a returning surface would be given back: all the announcer keeps
+  // of what the DAW showed.
+  std::string Restored() const {
+    std::vector<std::uint8_t> out;
+    announcer.AppendRestoreMessages(0, out);
+    return HexText(out);
+  }
+  void Press(std::uint8_t note, std::uint8_t velocity) {
+    const SurfaceVerdict verdict = announcer.JudgeSurfaceMessage(0, kNoteOn, note, velocity);
+    announcer.AnnounceSurfaceMessage(0, verdict, kNoteOn, note, velocity);
+  }
+
   CustomNames names;
   SpeechOutput speech;
   Announcer announcer{1, names, speech};
-  const SurfaceMirrors& mirrors = AnnouncerProbe::Mirrors(announcer);
 };
 
 TEST(LcdWriteOffsetTest, RecognisesOnlyLcdWritesWithAnOffsetByte) {
@@ -115,8 +126,8 @@ TEST_F(SurfaceTest, AFullWriteFillsBothRows) {
 TEST_F(SurfaceTest, AWriteRunsFromTheUpperRowIntoTheLowerOne) {
   LcdText(50, "ABCDEFGHIJ");
   EXPECT_EQ(Row(50, 10), "ABCDEFGHIJ");
-  EXPECT_EQ(SurfaceMirrorsProbe::LcdByte(mirrors, 49), 0x1A);
-  EXPECT_EQ(SurfaceMirrorsProbe::LcdByte(mirrors, 60), 0x1A);
+  EXPECT_EQ(mirrors.LcdPosition(49), 0x1A);
+  EXPECT_EQ(mirrors.LcdPosition(60), 0x1A);
   // Position 55, the last of the upper row, now shows in column 8; the rest
   // begins the lower row, under column 1.
   EXPECT_EQ(mirrors.ColumnText(8), " \x1A" "ABCDEF " + std::string(6, '\x1A'));
@@ -137,13 +148,13 @@ TEST_F(SurfaceTest, WritesThatAreNotLcdWritesOrCarryNoTextChangeNothing) {
   Lcd("F0 00 00 66 14 12 F7");
   LcdText(112, "XYZ");
   LcdText(127, "XYZ");
-  for (std::size_t i = 0; i < kLcdSize; ++i) EXPECT_EQ(SurfaceMirrorsProbe::LcdByte(mirrors, i), (i == 55 || i == 111) ? 0 : 0x1A);
+  for (std::size_t i = 0; i < kLcdSize; ++i) EXPECT_EQ(mirrors.LcdPosition(i), (i == 55 || i == 111) ? 0 : 0x1A);
 }
 
 TEST_F(SurfaceTest, TextPastTheEndIsCutAtPosition111) {
   LcdText(110, "ABCDE");
-  EXPECT_EQ(SurfaceMirrorsProbe::LcdByte(mirrors, 110), 'A');
-  EXPECT_EQ(SurfaceMirrorsProbe::LcdByte(mirrors, 111), 'B');
+  EXPECT_EQ(mirrors.LcdPosition(110), 'A');
+  EXPECT_EQ(mirrors.LcdPosition(111), 'B');
 }
 
 TEST_F(SurfaceTest, ColumnTextSkipsEmptyPositions) {
@@ -200,7 +211,13 @@ TEST_F(AnnouncerTest, FindAssignLabelTakesTheLastOfDuplicateCodes) {
   EXPECT_EQ(names.Current().FindAssignLabel(4367), "Panorama");
   EXPECT_EQ(names.Current().FindAssignLabel(257), "Blank");
   EXPECT_EQ(names.Current().FindAssignLabel(258), "");
-  EXPECT_EQ(AnnouncerProbe::AssignmentText(announcer), "Blank");
+  // In ID mode record says the assignment display's label, of the blank
+  // display here (no LED is lit to follow it).
+  for (std::uint8_t note : {ModeSwitch::kModeKey, ModeSwitch::kToggleKey}) Press(note, kPressed);
+  for (std::uint8_t note : {ModeSwitch::kToggleKey, ModeSwitch::kModeKey}) Press(note, kReleased);
+  TakeTrace();
+  Press(kRecord, kPressed);
+  EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"saytools SAPISay \"Blank\""}));
 }
 
 // The mirrors only store; what the DAW's messages make the program say is
@@ -330,9 +347,9 @@ TEST_F(AnnouncerTest, OnlyChannelOneNoteOnAndControlChangeAreDecoded) {
   announcer.AnnounceDawMessage(0, 0x90, 0x80, 0x7F);  // no MIDI note
   announcer.AnnounceDawMessage(0, 0xE0, 0x00, 0x40);
   EXPECT_TRUE(TakeTrace().empty());
-  for (std::size_t i = 0; i < kLedCount; ++i) EXPECT_EQ(mirrors.Led(static_cast<std::uint8_t>(i)), 0);
-  EXPECT_EQ(mirrors.TimecodeText(), std::string(13, ' '));
-  EXPECT_EQ(mirrors.AssignmentKey(), 257);
+  // No LED, timecode or assignment character is kept: only channel 1's
+  // fader.
+  EXPECT_EQ(Restored(), "E0 00 40");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // what a returning surface is given back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,8 +17,6 @@
 #include "speech/speech_output.h"
 #include "surface/mirror_restore.h"
 #include "surface/surface_mirrors.h"
-#include "announcer_probe.h"
-#include "surface_mirrors_probe.h"
 #include "test_world.h"
 
 namespace {
@@ -81,6 +80,19 @@ class SurfaceUnitsTest : public StandInTest {
     FromSurface(0, "90 5D 00");
     FromSurface(0, "90 46 00");
     Spoken();
+  }
+  // What a unit's surface would be given back when it returns, one message
+  // a line: all the announcer keeps of what the DAW showed on it.
+  std::vector<std::string> Restored(std::size_t unit) const {
+    std::vector<std::uint8_t> out;
+    announcer->AppendRestoreMessages(unit, out);
+    std::vector<std::string> messages;
+    for (auto first = out.begin(); first != out.end();) {
+      const auto end = *first == 0xF0 ? std::find(first, out.end(), 0xF7) + 1 : first + 3;
+      messages.push_back(HexText(std::vector<std::uint8_t>(first, end)));
+      first = end;
+    }
+    return messages;
   }
 
   // An LCD write of text at offset, with the device byte given.
@@ -184,7 +196,7 @@ TEST_F(SurfaceUnitsTest, EachUnitsStripsSpeakWithTheirPlaceAcrossTheUnits) {
 }
 
 // A label is the note's, on every unit; the numbers it has not are the
-// unit's.
+// unit's. Each key is pressed in ID mode, which says its name first.
 TEST_F(SurfaceUnitsTest, CustomLabelsApplyToTheSameNoteOnEveryUnit) {
   SetButtonLabel(names, 0x08, "Solo drums");
   Make(2, {8, 0});
@@ -196,10 +208,15 @@ TEST_F(SurfaceUnitsTest, CustomLabelsApplyToTheSameNoteOnEveryUnit) {
   const Case cases[] = {
       {0, 0x08, "Solo drums"}, {1, 0x08, "Solo drums"}, {0, 0x09, "solo 10"},   {1, 0x09, "solo 2"},
       {0, 0x1F, " select 16"}, {1, 0x1F, " select 8"},  {1, 0x36, "Function 1"}, {1, 0x45, "Function 16"},
-      {1, 0x5E, "Play"},       {1, 0x20, " "},          {1, 0x70, " unknown 112"},
+      {1, 0x5A, "Home"},       {1, 0x20, " "},          {1, 0x70, " unknown 112"},
   };
+  EnterIdMode();
   for (const Case& c : cases) {
-    EXPECT_EQ(AnnouncerProbe::ControlName(*announcer, c.note, c.unit), c.name) << c.unit << " " << int{c.note};
+    FromSurface(c.unit, Short(0x90, c.note, 0x7F));
+    FromSurface(c.unit, Short(0x90, c.note, 0x00));
+    const std::vector<std::string> spoken = Spoken();
+    ASSERT_FALSE(spoken.empty()) << c.unit << " " << int{c.note};
+    EXPECT_EQ(spoken.front(), Quoted(c.name)) << c.unit << " " << int{c.note};
   }
 }
 
@@ -315,12 +332,20 @@ TEST_F(SurfaceUnitsTest, AnLcdWriteLandsInItsOwnUnitsMirrorWhateverItsDeviceByte
     for (std::size_t unit = 0; unit < 3; ++unit) {
       Make(3, {});
       FromDaw(unit, Lcd(0x07, "Keys   ", device));
+      // The unit written to gives its rows back with the write's device
+      // byte, the text in column 2; the others never had an LCD write.
+      const std::string upper = "F0 00 00 66 " + HexText({static_cast<std::uint8_t>(device)}) + " 12 00 " +
+                                HexText(std::vector<std::uint8_t>(7, 0x20)) + " 4B 65 79 73 20 20 20 " +
+                                HexText(std::vector<std::uint8_t>(42, 0x20)) + " F7";
       for (std::size_t each = 0; each < 3; ++each) {
-        const SurfaceMirrors& mirrors = AnnouncerProbe::Mirrors(*announcer, each);
-        const bool written = each == unit;
-        EXPECT_EQ(mirrors.ColumnRow(2, 0), written ? "Keys   " : std::string(7, '\x1A'))
-            << HexText({static_cast<std::uint8_t>(device)}) << " to " << unit << ", unit " << each;
-        EXPECT_EQ(mirrors.LcdDevice(), written ? device : 0) << unit << " " << each;
+        const std::vector<std::string> restored = Restored(each);
+        if (each == unit) {
+          ASSERT_EQ(restored.size(), 2u) << unit;
+          EXPECT_EQ(restored[0], upper) << HexText({static_cast<std::uint8_t>(device)}) << " to " << unit;
+        } else {
+          EXPECT_TRUE(restored.empty()) << HexText({static_cast<std::uint8_t>(device)}) << " to " << unit
+                                        << ", unit " << each;
+        }
       }
     }
   }
@@ -332,16 +357,8 @@ TEST_F(SurfaceUnitsTest, ShortMessagesLandInTheirOwnUnitsMirror) {
   FromDaw(1, "B0 30 16");
   FromDaw(1, "E0 05 20");
   FromSurface(1, "E1 06 21");
-  const SurfaceMirrors& main = AnnouncerProbe::Mirrors(*announcer, 0);
-  const SurfaceMirrors& extender = AnnouncerProbe::Mirrors(*announcer, 1);
-  EXPECT_EQ(extender.Led(0x08), 0x7F);
-  EXPECT_EQ(extender.Ring(1), 0x16);
-  EXPECT_EQ(extender.FaderPosition(1), 0x20 * 128 + 5);
-  EXPECT_EQ(extender.FaderPosition(2), 0x21 * 128 + 6);
-  EXPECT_EQ(main.Led(0x08), 0);
-  EXPECT_EQ(main.Ring(1), 0);
-  EXPECT_EQ(main.FaderPosition(1), 0);
-  EXPECT_EQ(main.FaderPosition(2), 0);
+  EXPECT_EQ(Restored(1), (std::vector<std::string>{"90 08 7F", "B0 30 16", "E0 05 20", "E1 06 21"}));
+  EXPECT_TRUE(Restored(0).empty());
 }
 
 // A unit past the count is nobody's: nothing is stored or said, and its
@@ -354,10 +371,9 @@ TEST_F(SurfaceUnitsTest, AUnitPastTheCountIsIgnored) {
   const SurfaceVerdict verdict = FromSurface(2, "90 46 7F");
   EXPECT_TRUE(verdict.forward);
   EXPECT_TRUE(Spoken().empty());
-  std::vector<std::uint8_t> restore;
-  announcer->AppendRestoreMessages(2, restore);
-  EXPECT_TRUE(restore.empty());
-  EXPECT_EQ(AnnouncerProbe::Mirrors(*announcer, 0).Led(0x08), 0);
+  EXPECT_TRUE(Restored(2).empty());
+  EXPECT_TRUE(Restored(0).empty());
+  EXPECT_TRUE(Restored(1).empty());
 }
 
 // Unit 0's subjects are the numbers they always were; no two subjects of
@@ -519,8 +535,13 @@ TEST_F(SurfaceUnitsTest, TheAnnouncerGivesEachUnitItsOwnMirrorBack) {
   std::vector<std::uint8_t> extender;
   announcer->AppendRestoreMessages(0, main);
   announcer->AppendRestoreMessages(1, extender);
+  // What an extender's mirror of its own messages alone gives back.
+  SurfaceMirrors extenderOnly;
+  const std::vector<std::uint8_t> lcd = Bytes(Lcd(0x00, "XT", 0x15));
+  extenderOnly.UpdateLcd(lcd.data(), static_cast<std::uint32_t>(lcd.size()));
+  extenderOnly.MirrorDawMessage(0x90, 0x18, 0x7F);
   std::vector<std::uint8_t> wanted;
-  AppendMirrorRestore(AnnouncerProbe::Mirrors(*announcer, 1), false, wanted);
+  AppendMirrorRestore(extenderOnly, false, wanted);
   EXPECT_EQ(HexText(extender), HexText(wanted));
   EXPECT_NE(HexText(extender).find("F0 00 00 66 15 12 00 58 54 20"), std::string::npos);
   EXPECT_NE(HexText(extender).find("90 18 7F"), std::string::npos);
@@ -555,7 +576,8 @@ TEST_F(SurfaceUnitsTest, AnExtenderSpeaksOnlyTheLedsOfItsStrips) {
     } else {
       EXPECT_TRUE(fromExtender.empty()) << int{c.note};
     }
-    EXPECT_EQ(AnnouncerProbe::Mirrors(*announcer, 1).Led(c.note), 0x01) << int{c.note};
+    const std::vector<std::string> kept = Restored(1);
+    EXPECT_NE(std::find(kept.begin(), kept.end(), Short(0x90, c.note, 0x01)), kept.end()) << int{c.note};
     FromDaw(0, Short(0x90, c.note, 0x01));
     EXPECT_EQ(Spoken(), (std::vector<std::string>{Quoted(c.name), "\" flashing\""})) << int{c.note};
   }

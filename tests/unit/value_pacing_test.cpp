@@ -8,6 +8,7 @@
 
 #include "announce/bank_summary.h"
 #include "announce/value_pacing.h"
+#include "surface/mcu_protocol.h"
 
 namespace {
 
@@ -279,7 +280,11 @@ TEST(BankSummaryTest, NamesWithTheirStatesBlankStripsLeftOut) {
        {kStripArmed | kStripSoloed | kStripMuted, 0, 0, 0, 0, 0, 0, 0},
        "Drums armed soloed muted, Chor"},
   };
-  for (const Case& c : cases) EXPECT_EQ(BankSummaryText(c.names, c.states), c.text) << c.text;
+  for (const Case& c : cases) {
+    BankSummary summary;
+    for (std::size_t strip = 0; strip < c.names.size(); ++strip) summary.Add(c.names[strip], c.states[strip]);
+    EXPECT_EQ(summary.Text(), c.text) << c.text;
+  }
 }
 
 }  // namespace
