@@ -122,13 +122,17 @@ bool OutputPort::WaitUntilSent(std::size_t mark, DWORD limitMs) const {
 }
 
 // Waking the sender costs a system call, so the callback wakes it only
-// when it said it sleeps. The store and the load are sequentially
-// consistent, as are the sender's own before it sleeps (AwaitWork): either
-// the sender sees what was published, or this sees it asleep.
+// when it said it sleeps. No fence orders the store before the load here:
+// a fence would wait for the lines the sender reads to come back to this
+// processor, once for every message. The sender passes a barrier for every
+// thread of the process instead, before it sleeps (AwaitWork): either that
+// barrier finds the store made and the sender sees it, or this load comes
+// after the barrier and sees the sender asleep.
 void OutputPort::Publish() {
   intake.publishedFilled = intake.filled;
-  published.store(intake.staged, std::memory_order_seq_cst);
-  if (asleep.load(std::memory_order_seq_cst) && asleep.exchange(false, std::memory_order_relaxed)) SetEvent(wake);
+  published.store(intake.staged, std::memory_order_release);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (asleep.load(std::memory_order_relaxed) && asleep.exchange(false, std::memory_order_relaxed)) SetEvent(wake);
 }
 
 // The message being staged is complete, ended or cut short by what came
@@ -274,16 +278,16 @@ bool OutputPort::WorkOrStop(std::size_t next) const {
 
 // Messages often come closer together than a sleeping thread takes to
 // wake, so the sender looks for a while before it sleeps. Then it says it
-// sleeps before it looks a last time.
+// sleeps, and passes the barrier the input callback counts on (Publish)
+// before it looks a last time.
 void OutputPort::AwaitWork(std::size_t next) {
   for (int look = 0; look < kLooksBeforeSleep; ++look) {
     if (WorkOrStop(next)) return;
     YieldProcessor();
   }
   asleep.store(true, std::memory_order_seq_cst);
-  if (published.load(std::memory_order_seq_cst) == next && !stopping.load(std::memory_order_acquire)) {
-    WaitForSingleObject(wake, INFINITE);
-  }
+  FlushProcessWriteBuffers();
+  if (!WorkOrStop(next)) WaitForSingleObject(wake, INFINITE);
   asleep.store(false, std::memory_order_relaxed);
 }
 
