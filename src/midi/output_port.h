@@ -125,9 +125,9 @@ class OutputPort {
   void EndMessage();
   void DropStaged();
 
-  // The input callback and the sender run on different processors: what
-  // each writes for every message lies on cache lines of its own, so that
-  // neither stalls on a line the other just wrote.
+  // The input callback and the sender mostly run on different processors:
+  // what each writes for every message lies on cache lines of its own, so
+  // that neither stalls on a line the other just wrote.
   static constexpr std::size_t kLine = 64;
 
   alignas(kLine) std::array<std::uint8_t, kBytes> ring{};
