@@ -100,6 +100,12 @@ void Sleep(DWORD milliseconds);
 // Every thread of the process passes a full memory barrier before it returns.
 void FlushProcessWriteBuffers();
 DWORD GetTickCount();
+// A hint to the processor that the thread spins.
+#if defined(__i386__) || defined(__x86_64__)
+#define YieldProcessor() __builtin_ia32_pause()
+#else
+#define YieldProcessor() ((void)0)
+#endif
 
 #define ERROR_INVALID_HANDLE 6L
 #define ERROR_PROC_NOT_FOUND 127L

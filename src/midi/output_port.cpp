@@ -21,6 +21,11 @@ constexpr DWORD kFinishMarginMs = 50;
 // What a close waits for the sender thread beyond that.
 constexpr DWORD kSenderExitSlackMs = 1000;
 
+// How many times the sender looks for more work before it sleeps: a few
+// microseconds, about what waking it would cost the input callback that
+// publishes the work.
+constexpr int kLooksBeforeSleep = 256;
+
 // The slowest MIDI cable, 5-pin DIN at 31,250 baud, carries a byte (ten
 // bits) in 320 us; a short message is three bytes.
 constexpr std::uint64_t kDinByteMicroseconds = 320;
@@ -39,9 +44,13 @@ bool ThroughBefore(std::uint64_t bytes, DWORD marginMs, DWORD deadline) {
 
 }  // namespace
 
-OutputPort::OutputPort() : done(CreateEventA(nullptr, FALSE, FALSE, nullptr)), handed(new Handed{}) {}
+OutputPort::OutputPort()
+    : wake(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+      done(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+      handed(new Handed{}) {}
 
 OutputPort::~OutputPort() {
+  CloseHandle(wake);
   if (done != nullptr) CloseHandle(done);
   if (senderThread != nullptr) CloseHandle(senderThread);
   delete handed;
@@ -72,7 +81,7 @@ void OutputPort::Close(OutputPort* port, const CloseDeadline& deadline, bool gon
   port->stopDeadline.store(drain.Tick(), std::memory_order_relaxed);
   port->finishDeadline.store(drain.Tick() + allowance, std::memory_order_relaxed);
   port->stopping.store(true, std::memory_order_seq_cst);
-  port->sender.WakeAlways();
+  SetEvent(port->wake);
   const bool senderEnded =
       port->senderThread == nullptr ||
       WaitForSingleObject(port->senderThread, drain.Left() + allowance + kSenderExitSlackMs) == WAIT_OBJECT_0;
@@ -94,9 +103,9 @@ void OutputPort::Close(OutputPort* port, const CloseDeadline& deadline, bool gon
 
 bool OutputPort::TakeDropReport() {
   const DWORD now = GetTickCount();
-  const bool report = !droppedBefore || now - lastDropTicks >= kQuietSpellMs;
-  droppedBefore = true;
-  lastDropTicks = now;
+  const bool report = !intake.droppedBefore || now - intake.lastDropTicks >= kQuietSpellMs;
+  intake.droppedBefore = true;
+  intake.lastDropTicks = now;
   return report;
 }
 
@@ -112,82 +121,99 @@ bool OutputPort::WaitUntilSent(std::size_t mark, DWORD limitMs) const {
   return true;
 }
 
-bool OutputPort::Idle() const {
-  return taken.load(std::memory_order_acquire) == published.load(std::memory_order_acquire);
-}
-
+// Waking the sender costs a system call, so the callback wakes it only
+// when it said it sleeps. No fence orders the store before the load here:
+// a fence would wait for the lines the sender reads to come back to this
+// processor, once for every message. The sender passes a barrier for every
+// thread of the process instead, before it sleeps (AwaitWork): either that
+// barrier finds the store made and the sender sees it, or this load comes
+// after the barrier and sees the sender asleep.
 void OutputPort::Publish() {
-  publishedFilled = filled;
-  published.store(staged, std::memory_order_seq_cst);
-  sender.Wake();
+  intake.publishedFilled = intake.filled;
+  published.store(intake.staged, std::memory_order_release);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (asleep.load(std::memory_order_relaxed) && asleep.exchange(false, std::memory_order_relaxed)) SetEvent(wake);
 }
 
 // The message being staged is complete, ended or cut short by what came
 // next: its first piece learns its length, unless the sender already has it
 // (streamed), and the sender gets it.
 void OutputPort::EndMessage() {
-  if (messageFirst >= published.load(std::memory_order_relaxed)) {
-    pieces[messageFirst % kPieces].transmission = messageBytes;
+  if (intake.messageFirst >= published.load(std::memory_order_relaxed)) {
+    pieces[intake.messageFirst % kPieces].transmission = intake.messageBytes;
   }
-  inMessage = false;
+  intake.inMessage = false;
   Publish();
 }
 
 void OutputPort::DropStaged() {
-  staged = published.load(std::memory_order_relaxed);
-  filled = publishedFilled;
-  dropped.fetch_add(1, std::memory_order_relaxed);
+  intake.staged = published.load(std::memory_order_relaxed);
+  intake.filled = intake.publishedFilled;
 }
 
 // Room for length bytes in one run; a run that would cross the end of the
 // ring starts again at its beginning, and the bytes skipped count as used.
+// The sender's counts are read again only when the last ones read leave
+// too little room.
 bool OutputPort::Reserve(std::uint32_t length, std::size_t* offset) {
-  if (staged - taken.load(std::memory_order_acquire) >= kPieces - kShortPlaces) return false;
-  const std::size_t used = filled - freed.load(std::memory_order_acquire);
-  std::size_t start = filled % kBytes;
+  Intake& in = intake;
+  if (in.staged - in.seenTaken >= kPieces - kShortPlaces) {
+    in.seenTaken = taken.load(std::memory_order_acquire);
+    if (in.staged - in.seenTaken >= kPieces - kShortPlaces) return false;
+  }
+  const std::size_t start = in.filled % kBytes;
   const std::size_t skipped = start + length > kBytes ? kBytes - start : 0;
-  if (used + skipped + length > kBytes) return false;
-  filled += skipped;
-  start = filled % kBytes;
-  *offset = start;
+  if (in.filled + skipped + length - in.seenFreed > kBytes) {
+    in.seenFreed = freed.load(std::memory_order_acquire);
+    if (in.filled + skipped + length - in.seenFreed > kBytes) return false;
+  }
+  in.filled += skipped;
+  *offset = in.filled % kBytes;
   return true;
+}
+
+// How many pieces the sender has yet to give back; exact when none.
+std::size_t OutputPort::Waiting() {
+  if (intake.staged != intake.seenTaken) intake.seenTaken = taken.load(std::memory_order_acquire);
+  return intake.staged - intake.seenTaken;
 }
 
 bool OutputPort::AddPiece(const std::uint8_t* bytes, std::uint32_t length, bool beginsMessage,
                           bool endsMessage) {
+  Intake& in = intake;
   if (beginsMessage) {
     // A new message while an earlier one never ended: what arrived of the
     // earlier one goes out first, as it came.
-    if (inMessage) EndMessage();
-    dropping = false;
+    if (in.inMessage) EndMessage();
+    in.dropping = false;
   }
-  if (dropping) {
-    dropping = !endsMessage;
+  if (in.dropping) {
+    in.dropping = !endsMessage;
     return false;
   }
   const std::uint32_t size = length < kSysExPieceSize ? length : static_cast<std::uint32_t>(kSysExPieceSize);
   std::size_t offset = 0;
   if (!Reserve(size, &offset)) {
     DropStaged();
-    inMessage = false;
-    dropping = !endsMessage;
+    in.inMessage = false;
+    in.dropping = !endsMessage;
     return false;
   }
-  const bool first = !inMessage;
+  const bool first = !in.inMessage;
   if (first) {
-    messageStart = filled;
-    messageFirst = staged;
-    messageBytes = 0;
+    in.messageStart = in.filled;
+    in.messageFirst = in.staged;
+    in.messageBytes = 0;
   }
   std::memcpy(ring.data() + offset, bytes, size);
-  filled += size;
-  messageBytes += size;
-  pieces[staged % kPieces] = Piece{offset, size, filled, 0, first ? kUnknownLength : 0};
-  ++staged;
-  inMessage = true;
+  in.filled += size;
+  in.messageBytes += size;
+  pieces[in.staged % kPieces] = Piece{offset, size, in.filled, 0, first ? kUnknownLength : 0};
+  ++in.staged;
+  in.inMessage = true;
   if (endsMessage) {
     EndMessage();
-  } else if (filled - messageStart >= kLongestHeldMessage) {
+  } else if (in.filled - in.messageStart >= kLongestHeldMessage) {
     Publish();
   }
   return true;
@@ -199,19 +225,16 @@ bool OutputPort::SendShort(const MidiShortMessage& message) {
     return true;
   }
   // MIDI ends a system-exclusive message at any other status byte.
-  if (inMessage) EndMessage();
-  const std::size_t waiting = staged - taken.load(std::memory_order_acquire);
+  if (intake.inMessage) EndMessage();
+  const std::size_t waiting = Waiting();
   if (waiting == 0) {
     Sent(message.Send(handle));
-    deviceInExclusive.store(false, std::memory_order_relaxed);
+    if (deviceInExclusive.load(std::memory_order_relaxed)) deviceInExclusive.store(false, std::memory_order_relaxed);
     return true;
   }
-  if (waiting >= kPieces) {
-    dropped.fetch_add(1, std::memory_order_relaxed);
-    return false;
-  }
-  pieces[staged % kPieces] = Piece{0, 0, filled, message.Packed(), 0};
-  ++staged;
+  if (waiting >= kPieces) return false;
+  pieces[intake.staged % kPieces] = Piece{0, 0, intake.filled, message.Packed(), 0};
+  ++intake.staged;
   Publish();
   return true;
 }
@@ -231,9 +254,7 @@ void OutputPort::RunSender() {
         EndExclusiveCleanly();
         return;
       }
-      sender.Sleep([&] {
-        return next != published.load(std::memory_order_seq_cst) || stopping.load(std::memory_order_seq_cst);
-      });
+      AwaitWork(next);
       continue;
     }
     const Piece& piece = pieces[next % kPieces];
@@ -249,6 +270,25 @@ void OutputPort::RunSender() {
     if (reset) return;
     if (!sent && abandoned.load(std::memory_order_relaxed)) return;
   }
+}
+
+bool OutputPort::WorkOrStop(std::size_t next) const {
+  return published.load(std::memory_order_acquire) != next || stopping.load(std::memory_order_acquire);
+}
+
+// Messages often come closer together than a sleeping thread takes to
+// wake, so the sender looks for a while before it sleeps. Then it says it
+// sleeps, and passes the barrier the input callback counts on (Publish)
+// before it looks a last time.
+void OutputPort::AwaitWork(std::size_t next) {
+  for (int look = 0; look < kLooksBeforeSleep; ++look) {
+    if (WorkOrStop(next)) return;
+    YieldProcessor();
+  }
+  asleep.store(true, std::memory_order_seq_cst);
+  FlushProcessWriteBuffers();
+  if (!WorkOrStop(next)) WaitForSingleObject(wake, INFINITE);
+  asleep.store(false, std::memory_order_relaxed);
 }
 
 // What the device has seen of a system-exclusive message so far.
@@ -339,7 +379,7 @@ bool OutputPort::SendLong(const std::uint8_t* bytes, std::uint32_t length) {
 // the wait is bounded by the finishing deadline, after which the output is
 // reset, which hands the message back; false when even that does not.
 bool OutputPort::WaitUntilDone() {
-  const HANDLE events[2] = {done, sender.Event()};
+  const HANDLE events[2] = {done, wake};
   for (;;) {
     if (HeaderDone()) return true;
     if (!stopping.load(std::memory_order_acquire)) {

@@ -30,7 +30,6 @@
 #include "midi/close_deadline.h"
 #include "midi/messages.h"
 #include "midi/port_note.h"
-#include "win/sleeper.h"
 
 class OutputPort {
  public:
@@ -83,17 +82,6 @@ class OutputPort {
   bool WaitUntilSent(std::size_t mark, DWORD limitMs) const;
 
  private:
-  // Tests count the drops, wait for the sender and find the device's
-  // handle (tests/tools/output_port_probe.h).
-  friend struct OutputPortProbe;
-
-  HMIDIOUT Handle() const { return handle; }
-
-  // Messages (short ones too) dropped because the memory was full.
-  std::uint32_t DroppedMessages() const { return dropped.load(std::memory_order_relaxed); }
-  // Whether the sender has nothing left to send.
-  bool Idle() const;
-
   OutputPort();
   ~OutputPort();
   OutputPort(const OutputPort&) = delete;
@@ -120,6 +108,8 @@ class OutputPort {
 
   static DWORD WINAPI SenderThread(LPVOID parameter);
   void RunSender();
+  void AwaitWork(std::size_t next);
+  bool WorkOrStop(std::size_t next) const;
   bool SendPiece(const Piece& piece);
   bool SendLong(const std::uint8_t* bytes, std::uint32_t length);
   bool MayStartWhileClosing(std::size_t next) const;
@@ -128,48 +118,48 @@ class OutputPort {
   void EndExclusiveCleanly();
   bool Sent(MMRESULT result);
   bool Reserve(std::uint32_t length, std::size_t* offset);
+  std::size_t Waiting();
   bool WaitUntilDone();
   bool HeaderDone() const;
   void Publish();
   void EndMessage();
   void DropStaged();
 
-  HMIDIOUT handle = nullptr;
-  // Set by the system for each finished long message (and at open and
-  // close).
-  HANDLE done = nullptr;
-  // The sender sleeps on it when nothing is published; Close also wakes it.
-  Sleeper sender;
-  HANDLE senderThread = nullptr;
-  Handed* handed = nullptr;
+  // The input callback and the sender mostly run on different processors:
+  // what each writes for every message lies on cache lines of its own, so
+  // that neither stalls on a line the other just wrote.
+  static constexpr std::size_t kLine = 64;
 
-  std::array<std::uint8_t, kBytes> ring{};
-  std::array<Piece, kPieces> pieces{};
+  alignas(kLine) std::array<std::uint8_t, kBytes> ring{};
+  alignas(kLine) std::array<Piece, kPieces> pieces{};
+
+  // The input callback's own. It writes pieces from published up to staged,
+  // the message still arriving, and bytes up to filled; seenTaken and
+  // seenFreed are what it last read of the sender's counts, read again
+  // only when they leave too little room.
+  struct alignas(kLine) Intake {
+    std::size_t staged = 0;
+    std::size_t filled = 0;
+    std::size_t publishedFilled = 0;
+    std::size_t seenTaken = 0;
+    std::size_t seenFreed = 0;
+    // Where the message being staged began, in bytes, its first piece and
+    // its length so far.
+    std::size_t messageStart = 0;
+    std::size_t messageFirst = 0;
+    std::uint32_t messageBytes = 0;
+    bool inMessage = false;
+    bool dropping = false;
+    // When it last dropped a message, and whether it ever did.
+    DWORD lastDropTicks = 0;
+    bool droppedBefore = false;
+  } intake;
+
   // Pieces below published are the sender's; below taken, it is done with
-  // them, and the bytes below freed are free again. The input callback
-  // writes pieces from published up to staged, the message still arriving,
-  // and bytes up to filled.
-  std::atomic<std::size_t> published{0};
-  std::atomic<std::size_t> taken{0};
+  // them, and the bytes below freed are free again.
+  alignas(kLine) std::atomic<std::size_t> published{0};
+  alignas(kLine) std::atomic<std::size_t> taken{0};
   std::atomic<std::size_t> freed{0};
-  std::size_t staged = 0;
-  std::size_t filled = 0;
-  std::size_t publishedFilled = 0;
-  // Where the message being staged began, in bytes, its first piece and
-  // its length so far.
-  std::size_t messageStart = 0;
-  std::size_t messageFirst = 0;
-  std::uint32_t messageBytes = 0;
-  bool inMessage = false;
-  bool dropping = false;
-
-  std::atomic<bool> stopping{false};
-  // Past stopDeadline nothing new starts; past finishDeadline a message
-  // still on the wire is given up.
-  std::atomic<DWORD> stopDeadline{0};
-  std::atomic<DWORD> finishDeadline{0};
-  // The system never finished a message: the header is still its own.
-  std::atomic<bool> abandoned{false};
   // The device has had the start of a system-exclusive message and not yet
   // its end (F7, or any status byte but a real-time one). Written by the
   // sender before it gives a piece back, and by the input callback when it
@@ -178,10 +168,23 @@ class OutputPort {
   std::atomic<bool> deviceInExclusive{false};
   // The sender's own: it reset the device at the finishing deadline.
   bool reset = false;
-  std::atomic<std::uint32_t> dropped{0};
-  // The input callback's own: when it last dropped a message, and whether
-  // it ever did.
-  DWORD lastDropTicks = 0;
-  bool droppedBefore = false;
+
+  // The sender sleeps on wake when nothing is published and it has said so
+  // in asleep; Close also sets wake.
+  alignas(kLine) std::atomic<bool> asleep{false};
+  HANDLE wake = nullptr;
+  HMIDIOUT handle = nullptr;
+  // Set by the system for each finished long message (and at open and
+  // close).
+  HANDLE done = nullptr;
+  HANDLE senderThread = nullptr;
+  Handed* handed = nullptr;
+  std::atomic<bool> stopping{false};
+  // Past stopDeadline nothing new starts; past finishDeadline a message
+  // still on the wire is given up.
+  std::atomic<DWORD> stopDeadline{0};
+  std::atomic<DWORD> finishDeadline{0};
+  // The system never finished a message: the header is still its own.
+  std::atomic<bool> abandoned{false};
   GoneNote goneNote;
 };

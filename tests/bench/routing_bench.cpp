@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "app/surface_bridge.h"
-#include "output_port_probe.h"
 #include "standin.h"
 
 namespace {
@@ -64,6 +63,7 @@ struct World {
       standin::AddMidiOut("DAW out " + std::to_string(u));
       standin::AddMidiOut("Surface out " + std::to_string(u));
     }
+    standin::AddMidiOut("Bare out");
     // Made on a thread of its own, as the program's user-interface thread
     // makes it: the benchmark's thread then calls the callback as a MIDI
     // thread does, which never waits for speech.
@@ -80,11 +80,22 @@ struct World {
     callback = DawInputCallback;
   }
   ~World() {
+    if (bare != nullptr) midiOutClose(bare);
+    if (bareDone != nullptr) CloseHandle(bareDone);
     delete bridge;
     standin::Reset();
   }
-  // The unit whose DAW input the benchmark feeds, the last one opened.
-  OutputPort* SurfaceOutput() const { return bridge->Ports().Output(UnitPort(unit, PortId::SurfaceOut)); }
+  // An output of its own for the bare pass-throughs, opened as the program
+  // opens its outputs: the system signals an event for each long message
+  // done.
+  HMIDIOUT BareOutput() {
+    bareDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    const auto device = static_cast<UINT>(2 * (unit + 1));
+    if (midiOutOpen(&bare, device, reinterpret_cast<DWORD_PTR>(bareDone), 0, CALLBACK_EVENT) != MMSYSERR_NOERROR) {
+      std::abort();
+    }
+    return bare;
+  }
   void Deliver(UINT message, DWORD_PTR param1) const {
     callback(input->Handle(), message, reinterpret_cast<DWORD_PTR>(input), param1, 0);
   }
@@ -93,6 +104,8 @@ struct World {
   std::size_t unit = 0;
   InputPort* input = nullptr;
   MidiInputCallback callback = nullptr;
+  HMIDIOUT bare = nullptr;
+  HANDLE bareDone = nullptr;
 };
 
 void ReportAllocations(benchmark::State& state, long before) {
@@ -118,8 +131,8 @@ BENCHMARK_CAPTURE(BM_ForwardFromDaw, LedMessage, 0x007F0990)->Arg(1)->Arg(4);
 BENCHMARK_CAPTURE(BM_ForwardFromDaw, SilentLedMessage, 0x007F5E90)->Arg(1)->Arg(4);
 
 void BM_BareShortPassThrough(benchmark::State& state) {
-  const World world(1);
-  HMIDIOUT output = OutputPortProbe::Handle(*world.SurfaceOutput());
+  World world(1);
+  HMIDIOUT output = world.BareOutput();
   counting = true;
   const long before = allocations.load();
   for (auto _ : state) benchmark::DoNotOptimize(midiOutShortMsg(output, 0x007F3C90));
@@ -157,8 +170,8 @@ void BM_ForwardLcdWrite(benchmark::State& state) {
 BENCHMARK(BM_ForwardLcdWrite)->Arg(1)->Arg(4);
 
 void BM_BareLongPassThrough(benchmark::State& state) {
-  const World world(1);
-  HMIDIOUT output = OutputPortProbe::Handle(*world.SurfaceOutput());
+  World world(1);
+  HMIDIOUT output = world.BareOutput();
   HMIDIIN input = world.input->Handle();
   const std::vector<std::uint8_t> message = LcdWrite(0x14);
   counting = true;

@@ -1,7 +1,8 @@
 // Random storms of MIDI both ways through the program, into outputs that
 // take their time, until their memory fills: checks that each output sends
 // what it did not drop in the order it arrived, that every drop is of a
-// whole message and is counted, and that real-time messages all go out.
+// whole message and is told to the user, and that real-time messages all go
+// out.
 //
 //   tvx-order-storm [EVENTS] [SEED]     (1,000,000 events by default)
 //
@@ -11,7 +12,9 @@
 // output's memory fills in bursts and drains between them. Every message
 // carries its place in its output's arrival order: a short message in its
 // two data bytes (on channels 2 to 16, which the program only forwards), a
-// system-exclusive message in its first three data bytes.
+// system-exclusive message in its first three data bytes. To let an output
+// catch up, its input sends one more short message and waits until it has
+// gone out: everything before it then has, or was dropped.
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -29,7 +32,6 @@
 
 #include "app/surface_bridge.h"
 #include "four_ports.h"
-#include "output_port_probe.h"
 #include "standin.h"
 
 namespace {
@@ -72,6 +74,11 @@ struct Sent {
   std::vector<Unit> units;
   std::uint64_t realTime = 0;
   bool open = false;  // the last unit may have more pieces
+  // The place of the last short message that went out, for the input's
+  // thread, which waits for it.
+  std::atomic<std::uint32_t> lastShortPlace{kShortPlaceMask + 1};
+  // The program told the user it dropped messages for this output.
+  std::atomic<bool> dropTold{false};
 
   void Line(const char* hex, bool isLong) {
     const std::size_t bytes = (std::strlen(hex) + 1) / 3;
@@ -83,6 +90,7 @@ struct Sent {
       }
       open = false;
       units.push_back(Unit{false, (std::uint32_t{HexByte(hex + 3)} << 7) | HexByte(hex + 6), 0});
+      lastShortPlace.store(units.back().place, std::memory_order_release);
       return;
     }
     if (first != 0xF0 && open && !units.empty()) {
@@ -101,9 +109,18 @@ struct Sent {
 Sent sentToDaw;
 Sent sentToSurface;
 
+// What the program says (through NVDA) when an output's memory is full
+// names the output.
+void NoteDropTold(const std::string& line) {
+  if (line.compare(0, 11, "nvda speak ") != 0) return;
+  if (line.find("DAW MIDI Out full: ") != std::string::npos) sentToDaw.dropTold.store(true);
+  if (line.find("Mackie MIDI Out full: ") != std::string::npos) sentToSurface.dropTold.store(true);
+}
+
 void OnTraceLine(const std::string& line) {
   static const std::string kToDaw = "out \"DAW out\" ";
   static const std::string kToSurface = "out \"Surface out\" ";
+  NoteDropTold(line);
   Sent* sent = nullptr;
   std::size_t at = 0;
   if (line.compare(0, kToDaw.size(), kToDaw) == 0) {
@@ -124,7 +141,7 @@ struct Storm {
   HMIDIIN input;
   InputPort* port;
   void (*callback)(HMIDIIN, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
-  const OutputPort* output;  // of this input's path
+  const Sent* sent;  // what went out of this input's output
   std::vector<Unit> arrived;  // for that output
   std::uint64_t realTime = 0;
 
@@ -149,6 +166,27 @@ struct Storm {
     }
   }
 
+  // A short message in its place, for the output to send in its turn.
+  std::uint32_t ShortInPlace(std::uint8_t status) {
+    const std::uint32_t low = static_cast<std::uint32_t>(arrived.size()) & kShortPlaceMask;
+    arrived.push_back(Unit{false, low, 0});
+    Short(status, static_cast<std::uint8_t>(low >> 7), static_cast<std::uint8_t>(low & 0x7F));
+    return low;
+  }
+
+  // Waits until the output has caught up. The short message waited for may
+  // itself be dropped when the output's memory is full: after a while
+  // another is sent.
+  void CatchUp() {
+    for (;;) {
+      const std::uint32_t low = ShortInPlace(0x91);
+      for (int wait = 0; wait < 1000; ++wait) {
+        if (sent->lastShortPlace.load(std::memory_order_acquire) == low) return;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    }
+  }
+
   void Event(Rng& rng) {
     const std::uint32_t kind = rng.Below(100);
     const auto place = static_cast<std::uint32_t>(arrived.size());
@@ -159,10 +197,7 @@ struct Storm {
     }
     if (kind < 60) {
       // Any channel voice message but channel 1's.
-      const auto status = static_cast<std::uint8_t>(0x80 + 16 * rng.Below(7) + 1 + rng.Below(15));
-      const std::uint32_t low = place & kShortPlaceMask;
-      arrived.push_back(Unit{false, low, 0});
-      Short(status, static_cast<std::uint8_t>(low >> 7), static_cast<std::uint8_t>(low & 0x7F));
+      ShortInPlace(static_cast<std::uint8_t>(0x80 + 16 * rng.Below(7) + 1 + rng.Below(15)));
       return;
     }
     // Mostly one buffer; some of two or three; a few that fill one or two
@@ -232,7 +267,7 @@ Verdict Check(const std::vector<Unit>& arrived, const std::vector<Unit>& sent) {
 int main(int argc, char** argv) {
   const long long events = argc > 1 ? std::max(1LL, std::atoll(argv[1])) : 1000000;
   const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 23;
-  SurfaceBridge* bridge = OpenFourPorts(false);
+  SurfaceBridge* bridge = OpenFourPorts(true);
   standin::SetOutputHoldsLongMessages(true);
   standin::SetTraceSink(OnTraceLine);
 
@@ -246,10 +281,10 @@ int main(int argc, char** argv) {
   });
 
   MidiPorts& ports = bridge->Ports();
-  Storm fromDaw{ports.Input(PortId::DawIn)->Handle(), ports.Input(PortId::DawIn), DawInputCallback,
-                ports.Output(PortId::SurfaceOut), {}};
+  Storm fromDaw{ports.Input(PortId::DawIn)->Handle(), ports.Input(PortId::DawIn), DawInputCallback, &sentToSurface,
+                {}};
   Storm fromSurface{ports.Input(PortId::SurfaceIn)->Handle(), ports.Input(PortId::SurfaceIn), SurfaceInputCallback,
-                    ports.Output(PortId::DawOut), {}};
+                    &sentToDaw, {}};
   // Bursts of random length, after half of which the output catches up,
   // so its memory fills and drains again and again.
   const auto run = [events](Storm& storm, std::uint64_t streamSeed) {
@@ -260,15 +295,14 @@ int main(int argc, char** argv) {
       for (long long i = 0; i < burst; ++i) storm.Event(rng);
       left -= burst;
       if (rng.Below(2) == 0) {
-        while (!OutputPortProbe::Idle(*storm.output)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        storm.CatchUp();
       } else {
         std::this_thread::sleep_for(std::chrono::microseconds(rng.Below(1000)));
       }
     }
-    // Ends a transmission that may still be arriving.
-    storm.arrived.push_back(Unit{false, static_cast<std::uint32_t>(storm.arrived.size()) & kShortPlaceMask, 0});
-    const std::uint32_t low = storm.arrived.back().place;
-    storm.Short(0x91, static_cast<std::uint8_t>(low >> 7), static_cast<std::uint8_t>(low & 0x7F));
+    // Ends a transmission that may still be arriving, and lets the devices
+    // finish what the output still holds.
+    storm.CatchUp();
   };
   const auto start = std::chrono::steady_clock::now();
   std::thread daw(run, std::ref(fromDaw), seed);
@@ -283,10 +317,8 @@ int main(int argc, char** argv) {
   });
   daw.join();
   surface.join();
-  // Let the devices finish what the outputs still hold.
-  while (!OutputPortProbe::Idle(*ports.Output(PortId::DawOut)) || !OutputPortProbe::Idle(*ports.Output(PortId::SurfaceOut))) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // What the program says of the drops comes from its speech thread.
+  standin::WaitUntilThreadsIdle();
   feeding.store(false);
   flusher.join();
   standin::FlushTrace();
@@ -296,25 +328,23 @@ int main(int argc, char** argv) {
     const char* name;
     const Storm& storm;
     const Sent& sent;
-    PortId port;
   };
-  const Output outputs[] = {{"to the surface", fromDaw, sentToSurface, PortId::SurfaceOut},
-                            {"to the DAW", fromSurface, sentToDaw, PortId::DawOut}};
+  const Output outputs[] = {{"to the surface", fromDaw, sentToSurface}, {"to the DAW", fromSurface, sentToDaw}};
   bool ok = true;
   std::printf("%lld events each way, seed %llu, %.1f s\n", events, static_cast<unsigned long long>(seed), seconds);
   for (const Output& output : outputs) {
     const Verdict verdict = Check(output.storm.arrived, output.sent.units);
-    const std::uint64_t counted = OutputPortProbe::DroppedMessages(*ports.Output(output.port));
+    const bool told = output.sent.dropTold.load();
     std::printf(
-        "%-15s arrived %zu, sent %zu, dropped %llu (counted %llu), out of order %llu, not whole %llu, "
+        "%-15s arrived %zu, sent %zu, dropped %llu (%s), out of order %llu, not whole %llu, "
         "unknown %llu, real-time %llu of %llu\n",
         output.name, output.storm.arrived.size(), output.sent.units.size(),
-        static_cast<unsigned long long>(verdict.dropped), static_cast<unsigned long long>(counted),
+        static_cast<unsigned long long>(verdict.dropped), told ? "told" : "not told",
         static_cast<unsigned long long>(verdict.outOfOrder), static_cast<unsigned long long>(verdict.notWhole),
         static_cast<unsigned long long>(verdict.unknown),
         static_cast<unsigned long long>(output.sent.realTime),
         static_cast<unsigned long long>(output.storm.realTime));
-    ok = ok && verdict.outOfOrder == 0 && verdict.notWhole == 0 && verdict.unknown == 0 && verdict.dropped == counted &&
+    ok = ok && verdict.outOfOrder == 0 && verdict.notWhole == 0 && verdict.unknown == 0 && (verdict.dropped != 0) == told &&
          output.sent.realTime == output.storm.realTime;
   }
   running.store(false);

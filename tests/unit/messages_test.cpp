@@ -10,7 +10,6 @@
 
 #include "midi/output_port.h"
 #include "midi/messages.h"
-#include "output_port_probe.h"
 #include "test_world.h"
 
 TEST(MidiShortMessageTest, PacksStatusThenDataBytes) {
@@ -76,7 +75,6 @@ TEST_F(OutputPortTest, PiecesGoOutInOrderEachAtItsOwnLength) {
   EXPECT_TRUE(Add("F0 02 03 04 F7"));
   Settle();
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"Out\" long F0 01 F7", "out \"Out\" long F0 02 03 04 F7"}));
-  EXPECT_TRUE(OutputPortProbe::Idle(*port));
 }
 
 TEST_F(OutputPortTest, AMessageGoesOutOnlyOnceItsLastPieceHasCome) {
@@ -91,7 +89,6 @@ TEST_F(OutputPortTest, AMessageGoesOutOnlyOnceItsLastPieceHasCome) {
   EXPECT_TRUE(Add("F0 06 F7"));
   Settle();
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"out \"Out\" long F0 05", "out \"Out\" long F0 06 F7"}));
-  EXPECT_EQ(OutputPortProbe::DroppedMessages(*port), 0u);
 }
 
 // The device gets everything in the order it came: a short message waits
@@ -122,8 +119,8 @@ TEST_F(OutputPortTest, AShortMessageWaitsBehindLongOnesThatWaitForTheDevice) {
 }
 
 // A memory that transmissions filled still takes short messages, in their
-// turn, in the places kept for them; past those they are dropped and
-// counted, never sent ahead of what waits.
+// turn, in the places kept for them; past those they are dropped (the
+// caller is told) and never sent, neither ahead of what waits nor after.
 TEST_F(OutputPortTest, AFullPieceTableKeepsShortMessagesInOrderThenDropsThem) {
   standin::SetOutputHoldsLongMessages(true);
   std::size_t transmissions = 0;
@@ -134,7 +131,6 @@ TEST_F(OutputPortTest, AFullPieceTableKeepsShortMessagesInOrderThenDropsThem) {
     EXPECT_TRUE(port->SendShort(MidiShortMessage(0xB0, 0x10, static_cast<std::uint8_t>(i)))) << i;
   }
   EXPECT_FALSE(port->SendShort(MidiShortMessage(0xE0, 0x10, 0x00)));
-  EXPECT_EQ(OutputPortProbe::DroppedMessages(*port), 2u);  // the transmission that found no room, and the fader move
   EXPECT_TRUE(port->SendShort(MidiShortMessage(0xFE, 0x00, 0x00)));  // real-time: at once
   EXPECT_EQ(AwaitTrace(1), (std::vector<std::string>{"out \"Out\" FE 00 00"}));
   standin::SetOutputHoldsLongMessages(false);
@@ -147,6 +143,9 @@ TEST_F(OutputPortTest, AFullPieceTableKeepsShortMessagesInOrderThenDropsThem) {
     std::snprintf(expected, sizeof(expected), "out \"Out\" B0 10 %02X", static_cast<unsigned>(i));
     EXPECT_EQ(sent[transmissions - 1 + i], expected);
   }
+  // Neither the transmission that found no room nor the fader move follows.
+  Settle();
+  EXPECT_TRUE(TakeTrace().empty());
 }
 
 // A whole message of one receive buffer: F0, the marker, F7.
@@ -156,7 +155,7 @@ std::string FullPiece(const std::string& marker) {
   return hex + " F7";
 }
 
-TEST_F(OutputPortTest, AFullMemoryDropsWholeMessagesOnlyAndCountsThem) {
+TEST_F(OutputPortTest, AFullMemoryDropsWholeMessagesOnlyAndTellsOfThem) {
   constexpr std::size_t kFullPieces = OutputPort::kBytes / kSysExPieceSize;
   standin::SetOutputHoldsLongMessages(true);
   ASSERT_TRUE(Add(FullPiece("00")));
@@ -168,7 +167,6 @@ TEST_F(OutputPortTest, AFullMemoryDropsWholeMessagesOnlyAndCountsThem) {
   // The dropped message gave its room back; then the memory is full again.
   EXPECT_TRUE(Add("F0 04 F7"));
   EXPECT_FALSE(Add(FullPiece("05")));
-  EXPECT_EQ(OutputPortProbe::DroppedMessages(*port), 2u);
   // Told once for a flood, and again for a flood after a quiet spell.
   EXPECT_TRUE(port->TakeDropReport());
   EXPECT_FALSE(port->TakeDropReport());
