@@ -449,7 +449,7 @@ class MirrorRestoreTest : public ::testing::Test {
  protected:
   static std::string Restored(const SurfaceMirrors& mirrors, bool mainUnit) {
     std::vector<std::uint8_t> out;
-    AppendMirrorRestore(mirrors, mainUnit, out);
+    AppendMirrorRestore(mirrors, KindOfUnit(mainUnit ? 0 : 1), out);
     return HexText(out);
   }
   void Lcd(const std::string& hex) {
@@ -520,7 +520,7 @@ TEST_F(SurfaceUnitsTest, TheAnnouncerGivesEachUnitItsOwnMirrorBack) {
   announcer->AppendRestoreMessages(0, main);
   announcer->AppendRestoreMessages(1, extender);
   std::vector<std::uint8_t> wanted;
-  AppendMirrorRestore(AnnouncerProbe::Mirrors(*announcer, 1), false, wanted);
+  AppendMirrorRestore(AnnouncerProbe::Mirrors(*announcer, 1), kExtenderKind, wanted);
   EXPECT_EQ(HexText(extender), HexText(wanted));
   EXPECT_NE(HexText(extender).find("F0 00 00 66 15 12 00 58 54 20"), std::string::npos);
   EXPECT_NE(HexText(extender).find("90 18 7F"), std::string::npos);
