@@ -201,8 +201,8 @@ void SurfaceBridge::OnOpenRetryTimer() { LookAgain(); }
 // An input's trouble may be a device that sent something broken: only one
 // that answers it has no driver is gone.
 void SurfaceBridge::OnPortGoneNote(WPARAM port, LPARAM generation) {
+  if (port >= kUnitCount * kPortsPerUnit) return;
   const auto id = static_cast<PortId>(port);
-  if (port >= kUnitCount * kPortsPerUnit || !ports.HasPort(id)) return;
   if (!ports.PortOpen(id) || static_cast<std::uint32_t>(generation) != ports.Generation(id)) return;
   if (RoleData(id).input && !ports.InputGone(id)) {
     ports.RearmGoneNote(id);
