@@ -18,11 +18,11 @@
 
 namespace {
 
-// The dialog's rows, each a label and its list, in the order of the roles'
-// rows.
-constexpr int kRowIds = IDC_XT_DAW_OUT_LIST - IDC_XT_DAW_IN_LIST;
+// The dialog's rows, each a label and its list, stand in the order of the
+// roles' rows: a role's list is found from its row.
+constexpr int kRowIdStep = IDC_XT_DAW_OUT_LIST - IDC_XT_DAW_IN_LIST;
 constexpr int RoleList(std::size_t role) {
-  return IDC_XT_DAW_IN_LIST + kRowIds * RoleData(static_cast<PortId>(role)).row;
+  return IDC_XT_DAW_IN_LIST + kRowIdStep * RoleData(static_cast<PortId>(role)).row;
 }
 static_assert(RoleList(PortIndex(PortId::DawOut)) == IDC_XT_DAW_OUT_LIST &&
                   RoleList(PortIndex(PortId::SurfaceIn)) == IDC_XT_IN_LIST &&
