@@ -40,10 +40,12 @@ class FourExtendersTest : public RunningProgram {
 };
 
 // The fourth extender is listed, its stored choices are read and stored
-// under its own key, its ports open and close as any unit's, and what is
-// said of them names it.
+// under its own key, its ports open and close as any unit's, what is said of
+// them names it, and the announcer keeps its mirror: the surface that comes
+// back shows again what its DAW showed on it.
 TEST_F(FourExtendersTest, TheFourthExtenderIsSetUpStoredOpenedAndNamed) {
   standin::AddMidiIn("XT 4");
+  standin::AddMidiIn("XT 4 DAW");
   standin::AddMidiOut("XT 4");
   standin::SetSetting("Extenders\\4", "Place", REG_DWORD, Dword(0));
   Start();
@@ -54,6 +56,7 @@ TEST_F(FourExtendersTest, TheFourthExtenderIsSetUpStoredOpenedAndNamed) {
             (std::vector<std::string>{"Extender 1", "Extender 2", "Extender 3", "Extender 4"}));
   standin::SelectListItem(dialog, IDC_EXTENDER_LIST, 3);
   standin::WaitUntilIdle();
+  standin::SelectListItem(dialog, IDC_XT_DAW_IN_LIST, 2);
   standin::SelectListItem(dialog, IDC_XT_IN_LIST, 1);
   standin::SelectListItem(dialog, IDC_XT_OUT_LIST, 1);
   Press(IDOK);
@@ -70,12 +73,26 @@ TEST_F(FourExtendersTest, TheFourthExtenderIsSetUpStoredOpenedAndNamed) {
   EXPECT_EQ(read[3].place, ExtenderPlace::Left);
   EXPECT_EQ(StripsBefore(read), (std::array<std::uint8_t, kUnitCount>{8, 16, 24, 32, 0}));
 
+  standin::DeliverMidi(theBridge->Ports().Input(UnitPort(4, PortId::DawIn))->Handle(), {0x90, 0x10, 0x7F});
+  standin::WaitUntilIdle();
+  Settle();
+  EXPECT_TRUE(Holds(TakeTrace(), "out \"XT 4\" 90 10 7F"));
+
   ASSERT_TRUE(standin::Unplug("XT 4"));
   standin::WaitUntilIdle();
   Settle();
   const std::vector<std::string> unplugged = TakeTrace();
   EXPECT_TRUE(Holds(unplugged, "nvda speak \"Extender 4 MIDI In disconnected\""));
   EXPECT_TRUE(Holds(unplugged, "nvda speak \"Extender 4 MIDI Out disconnected\""));
+
+  ASSERT_TRUE(standin::Plug("XT 4"));
+  standin::WaitUntilIdle();
+  Settle();
+  const std::vector<std::string> back = TakeTrace();
+  const auto at = [&](const std::string& line) { return std::find(back.begin(), back.end(), line) - back.begin(); };
+  EXPECT_LT(at("open out \"XT 4\""), at("out \"XT 4\" 90 10 7F"));
+  EXPECT_TRUE(Holds(back, "out \"XT 4\" 90 10 7F"));
+  EXPECT_TRUE(Holds(back, "nvda speak \"Extender 4 MIDI Out connected\""));
   Stop();
 }
 
