@@ -42,10 +42,21 @@ target_include_directories(tvx_platform PUBLIC platform/include platform PRIVATE
 target_compile_options(tvx_platform PRIVATE ${TVX_WARNINGS})
 target_link_libraries(tvx_platform PUBLIC Threads::Threads PRIVATE LibXml2::LibXml2)
 
-add_library(tvx_program STATIC ${TVX_PROGRAM_SOURCES})
-target_include_directories(tvx_program PUBLIC src)
+# The parts, and the application object that wires them (app/), apart: the
+# application can be built again with other settings over the same parts.
+set(TVX_PART_SOURCES ${TVX_PROGRAM_SOURCES})
+list(FILTER TVX_PART_SOURCES EXCLUDE REGEX "^src/app/")
+set(TVX_APP_SOURCES ${TVX_PROGRAM_SOURCES})
+list(FILTER TVX_APP_SOURCES INCLUDE REGEX "^src/app/")
+list(TRANSFORM TVX_APP_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+add_library(tvx_parts STATIC ${TVX_PART_SOURCES})
+target_include_directories(tvx_parts PUBLIC src)
+target_compile_options(tvx_parts PRIVATE ${TVX_WARNINGS})
+target_link_libraries(tvx_parts PUBLIC tvx_platform)
+
+add_library(tvx_program STATIC ${TVX_APP_SOURCES})
 target_compile_options(tvx_program PRIVATE ${TVX_WARNINGS})
-target_link_libraries(tvx_program PUBLIC tvx_platform)
+target_link_libraries(tvx_program PUBLIC tvx_parts)
 
 add_executable(tvx-sim tools/tvx-sim/main.cpp tools/tvx-sim/scenario.cpp)
 target_include_directories(tvx-sim PRIVATE tools/tvx-sim)

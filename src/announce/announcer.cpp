@@ -4,6 +4,7 @@
 #include "speech/speech_output.h"
 #include "surface/mirror_restore.h"
 #include "surface/surface_mirrors.h"
+#include "surface/unit_kinds.h"
 
 void Announcer::PlaceUnit(std::size_t unit, std::uint8_t stripsBefore) {
   if (unit < unitCount) units[unit].stripsBefore.store(stripsBefore, std::memory_order_relaxed);
@@ -31,5 +32,5 @@ const std::string& Announcer::AssignmentText() const {
 }
 
 void Announcer::AppendRestoreMessages(std::size_t unit, std::vector<std::uint8_t>& out) const {
-  if (unit < unitCount) AppendMirrorRestore(Mirrors(unit), unit == 0, out);
+  if (unit < unitCount) AppendMirrorRestore(Mirrors(unit), KindOfUnit(unit), out);
 }

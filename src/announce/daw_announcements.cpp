@@ -13,6 +13,7 @@
 #include "surface/leds.h"
 #include "surface/mcu_protocol.h"
 #include "surface/surface_mirrors.h"
+#include "surface/unit_kinds.h"
 
 namespace {
 
@@ -84,8 +85,7 @@ void Announcer::AnnounceDawMessage(std::size_t unit, std::uint8_t status, std::u
   // With "Speak only changes" the DAW's start-up refresh is where it
   // starts from, not news.
   if (startupRefresh && !repeatsSpoken) return;
-  // Only the main unit has an assignment display to speak.
-  const bool assignmentSpoken = unit == 0;
+  const bool assignmentSpoken = KindOfUnit(unit).assignmentDisplay;
   switch (change) {
     case DawChange::LedRepeated:
       if (repeatsSpoken && !AnswersUse()) AnnounceLed(unit, data1, data2);
@@ -131,8 +131,8 @@ void Announcer::AnnounceLed(std::size_t unit, std::uint8_t note, LedState state)
   const AnnouncedLeds* announced = FindAnnounced(note);
   if (announced == nullptr) return;
   // A DAW may send its global LEDs (rude solo, the transport) to every unit;
-  // the main unit speaks them, an extender only what lies on its strips.
-  if (unit != 0 && !IsStripNote(note)) return;
+  // a unit without them speaks only what lies on its strips.
+  if (!KindOfUnit(unit).globalControls && !IsStripNote(note)) return;
   // Whether a repeat gets here is decided by the caller ("Speak only
   // changes"); what gets here is spoken.
   speech.Say(Utterance(announced->fixedName != nullptr ? announced->fixedName : ControlName(unit, note))

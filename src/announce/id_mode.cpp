@@ -4,6 +4,7 @@
 #include "announce/reactions.h"
 #include "speech/speech_output.h"
 #include "surface/mcu_protocol.h"
+#include "surface/unit_kinds.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ SurfaceVerdict Announcer::JudgeSurfaceMessage(std::size_t unit, std::uint8_t sta
   SurfaceVerdict verdict;
   if (unit >= unitCount) return verdict;
   GestureOutcome gesture;
-  if (unit == 0) {
+  if (KindOfUnit(unit).globalControls) {
     gesture = modeSwitch.See(status, data1, data2);
     idModeNow.store(modeSwitch.InIdMode(), std::memory_order_relaxed);
   }

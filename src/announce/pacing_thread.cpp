@@ -19,6 +19,7 @@
 #include "surface/mcu_protocol.h"
 #include "surface/rings_faders.h"
 #include "surface/surface_mirrors.h"
+#include "surface/unit_kinds.h"
 
 namespace {
 
@@ -37,9 +38,9 @@ constexpr bool IsFaderTouch(std::uint8_t note) {
 constexpr int TouchedFader(std::uint8_t note) {
   return note == kMasterFaderTouch ? kMasterFaderNumber : StripOf(note, kFaderTouch1);
 }
-// An extender has no master fader: only the main unit's is a strip in use.
+// A unit without a master fader sends none that could be in use.
 constexpr bool IsStripFader(std::size_t unit, int fader) {
-  return fader != 0 && (unit == 0 || fader != kMasterFaderNumber);
+  return fader != 0 && (KindOfUnit(unit).masterFader || fader != kMasterFaderNumber);
 }
 constexpr bool IsVPotPush(std::uint8_t note) { return note >= kVPotPush1 && note <= kVPotPush8; }
 
@@ -239,7 +240,7 @@ void Announcer::PostDawChange(std::size_t unit, DawChange change, std::uint8_t s
       if (GatheringRefresh()) PostFromDaw(unit, PacedKind::RefreshWrite, 0);
       return;
     case DawChange::TimecodeDigit:
-      if (unit == 0 && awaitingTimecode.load(std::memory_order_relaxed)) {
+      if (KindOfUnit(unit).timecodeDisplay && awaitingTimecode.load(std::memory_order_relaxed)) {
         PostFromDaw(unit, PacedKind::TimecodeWrite, 0);
       }
       return;

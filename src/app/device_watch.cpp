@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/extender_settings.h"
+#include "app/unit_settings.h"
 #include "app/port_settings.h"
 #include "app/surface_bridge.h"
 #include "midi/devices.h"
@@ -69,16 +69,8 @@ void SurfaceBridge::OpenStoredPorts() {
 // stays closed and waits for it, without a word.
 void SurfaceBridge::OpenStoredPort(PortId port) {
   PortWatch& watched = WatchOf(port);
-  const std::size_t unit = UnitOfPort(port);
-  if (unit == 0) {
-    watched.stored = portSettings.Device(port);
-    watched.device = ReadPortDeviceName(RoleData(port).mainName);
-  } else {
-    watched.stored = extenderSettings[unit - 1].Device(port);
-    watched.device = extenderSettings[unit - 1].DeviceName(port);
-  }
   if (watched.stored == NoDevice) return;
-  const std::vector<std::string> names = RoleData(port).input ? InputDeviceNames() : OutputDeviceNames();
+  const std::vector<std::string> names = DeviceNamesFor(port);
   const int found = FindStoredDevice(names, watched.stored, watched.device);
   if (found < 0) {
     // A number past the devices listed is still tried, so its failure is
@@ -111,7 +103,7 @@ void SurfaceBridge::StoreNumber(PortId port, int device) {
 // afresh: it may have gone and come back between two looks, or been let go
 // by the program that held it.
 void SurfaceBridge::OnDeviceChange() {
-  for (PortWatch& watched : watch) watched.failedOpens = 0;
+  ForEachPort(kOpenOrder, [this](PortId port) { WatchOf(port).failedOpens = 0; });
   LookAgain();
 }
 
@@ -147,7 +139,10 @@ void SurfaceBridge::LookAtDevices() {
     if (!ports.PortOpen(port)) return;
     if (RoleData(port).input && ports.InputGone(port)) ports.MarkGone(port);
     const bool unlisted = !watched.device.empty() && !Listed(lists.Of(port), watched.device);
-    if (ports.Gone(port) || unlisted) Disconnect(port);
+    if (ports.Gone(port) || unlisted) {
+      ports.Disconnect(port);
+      speech.Report(PortName(port) + " disconnected");
+    }
   });
   ForEachPort(kOpenOrder, [&](PortId port) {
     const PortWatch& watched = WatchOf(port);
@@ -158,16 +153,6 @@ void SurfaceBridge::LookAtDevices() {
     }
   });
   UpdateRetryTimer(lists.inputs, lists.outputs);
-}
-
-// The device is gone, or as good as: nothing it holds is waited for.
-void SurfaceBridge::Disconnect(PortId port) {
-  PortWatch& watched = WatchOf(port);
-  ports.MarkGone(port);
-  ports.ClosePort(port, CloseDeadline::Passed());
-  watched.waiting = true;
-  watched.failedOpens = 0;
-  speech.Report(PortName(port) + " disconnected");
 }
 
 // A surface that comes back is blank, and the DAW will not know to fill it:
@@ -195,12 +180,12 @@ void SurfaceBridge::Reconnect(PortId port, int device) {
 // not open yet; idle, nothing runs.
 void SurfaceBridge::UpdateRetryTimer(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
   bool needed = false;
-  for (std::size_t i = 0; i < watch.size(); ++i) {
-    const PortWatch& watched = watch[i];
-    const std::vector<std::string>& names = RoleData(static_cast<PortId>(i)).input ? inputs : outputs;
+  ForEachPort(kOpenOrder, [&](PortId port) {
+    const PortWatch& watched = WatchOf(port);
+    const std::vector<std::string>& names = RoleData(port).input ? inputs : outputs;
     needed = needed || (watched.waiting && watched.failedOpens > 0 && watched.failedOpens < kOpenTries &&
                         Listed(names, watched.device));
-  }
+  });
   if (needed == retryTimerSet || noteWindow == nullptr) return;
   if (needed) {
     retryTimerSet = SetTimer(noteWindow, kOpenRetryTimer, kOpenRetryMs, nullptr) != 0;
@@ -216,7 +201,7 @@ void SurfaceBridge::OnOpenRetryTimer() { LookAgain(); }
 // An input's trouble may be a device that sent something broken: only one
 // that answers it has no driver is gone.
 void SurfaceBridge::OnPortGoneNote(WPARAM port, LPARAM generation) {
-  if (port >= watch.size()) return;
+  if (port >= kUnitCount * kPortsPerUnit) return;
   const auto id = static_cast<PortId>(port);
   if (!ports.PortOpen(id) || static_cast<std::uint32_t>(generation) != ports.Generation(id)) return;
   if (RoleData(id).input && !ports.InputGone(id)) {
@@ -232,7 +217,7 @@ void SurfaceBridge::OnPortGoneNote(WPARAM port, LPARAM generation) {
 // was open), the port waits for it; a different earlier device is not
 // opened behind the user's back.
 void SurfaceBridge::NoteChosenDevice(PortId port, bool opened, std::uint8_t number, const std::string& device) {
-  if (PortIndex(port) >= watch.size()) return;
+  if (!ports.HasPort(port)) return;
   PortWatch& watched = WatchOf(port);
   watched.failedOpens = 0;
   if (opened) {

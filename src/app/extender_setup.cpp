@@ -11,20 +11,23 @@
 
 #include "app/device_loops.h"
 #include "app/dialogs.h"
-#include "app/extender_settings.h"
+#include "app/unit_settings.h"
 #include "app/resources/resource.h"
 #include "app/surface_bridge.h"
+#include "midi/port_roles.h"
 
 namespace {
 
-// Each role's list, in the order of PortId.
-constexpr int kRoleLists[kPortsPerUnit] = {IDC_XT_DAW_OUT_LIST, IDC_XT_DAW_IN_LIST, IDC_XT_OUT_LIST, IDC_XT_IN_LIST};
-// Each path's output before its input, so that no input forwards to an
-// output that is not open yet (the unit's ports are closed with
-// MidiPorts::CloseUnit, each path's input first).
-constexpr PortId kOpenOrder[kPortsPerUnit] = {PortId::SurfaceOut, PortId::DawIn, PortId::DawOut, PortId::SurfaceIn};
-
-constexpr const char* kExtenderItems[kExtenderCount] = {"Extender 1", "Extender 2", "Extender 3"};
+// The dialog's rows, each a label and its list, stand in the order of the
+// roles' rows: a role's list is found from its row.
+constexpr int kRowIdStep = IDC_XT_DAW_OUT_LIST - IDC_XT_DAW_IN_LIST;
+constexpr int RoleList(std::size_t role) {
+  return IDC_XT_DAW_IN_LIST + kRowIdStep * RoleData(static_cast<PortId>(role)).row;
+}
+static_assert(RoleList(PortIndex(PortId::DawOut)) == IDC_XT_DAW_OUT_LIST &&
+                  RoleList(PortIndex(PortId::SurfaceIn)) == IDC_XT_IN_LIST &&
+                  RoleList(PortIndex(PortId::SurfaceOut)) == IDC_XT_OUT_LIST,
+              "the lists stand in the roles' rows");
 
 // One extender as the dialog keeps it: what each list offers, what is
 // chosen there, and the place.
@@ -49,7 +52,7 @@ struct ExtenderSetup {
 // an extender's port with nothing stored shows "None": an extender is most
 // often not there, and an OK must not give it the first device.
 ExtenderChoices ReadChoices(std::size_t extender) {
-  const ExtenderSettings settings = ReadExtenderSettings(extender);
+  const UnitSettings settings = ReadUnitSettings(extender);
   ExtenderChoices choices;
   for (std::size_t role = 0; role < kPortsPerUnit; ++role) {
     const auto id = static_cast<PortId>(role);
@@ -70,7 +73,7 @@ void ShowPlace(HWND dialog, ExtenderPlace place) {
 
 void ShowExtender(HWND dialog, const ExtenderChoices& choices) {
   for (std::size_t role = 0; role < kPortsPerUnit; ++role) {
-    ShowListing(dialog, kRoleLists[role], choices.listings[role], choices.chosen[role]);
+    ShowListing(dialog, RoleList(role), choices.listings[role], choices.chosen[role]);
   }
   ShowPlace(dialog, choices.place);
 }
@@ -78,13 +81,16 @@ void ShowExtender(HWND dialog, const ExtenderChoices& choices) {
 // The lists' selections, into the extender they show.
 void KeepShownChoices(HWND dialog, ExtenderSetup& setup) {
   ExtenderChoices& choices = setup.extenders[setup.shown];
-  for (std::size_t role = 0; role < kPortsPerUnit; ++role) choices.chosen[role] = SelectedItem(dialog, kRoleLists[role]);
+  for (std::size_t role = 0; role < kPortsPerUnit; ++role) choices.chosen[role] = SelectedItem(dialog, RoleList(role));
 }
 
 INT_PTR InitExtenderSetup(HWND dialog, ExtenderSetup& setup) {
   for (std::size_t n = 1; n <= kExtenderCount; ++n) setup.extenders[n - 1] = ReadChoices(n);
   HWND list = GetDlgItem(dialog, IDC_EXTENDER_LIST);
-  for (const char* item : kExtenderItems) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  for (std::size_t n = 1; n <= kExtenderCount; ++n) {
+    const std::string item = ExtenderName(n);
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+  }
   SendMessageA(list, LB_SETCURSEL, 0, 0);
   ShowExtender(dialog, setup.extenders[0]);
   FocusControl(dialog, list);
@@ -107,13 +113,14 @@ void OnPlaceChosen(HWND dialog, ExtenderSetup& setup, int button) {
 }
 
 // As a main setup dialog applies a path, for all four ports of the unit:
-// closed together, then opened, stored and told to the bridge one by one.
+// closed together (each path's input first), then opened, stored and told
+// to the bridge one by one.
 void ApplyExtender(HWND dialog, SurfaceBridge& bridge, std::size_t extender, const ExtenderChoices& choices) {
   if (choices.PortsChanged()) {
     bridge.Ports().CloseUnit(extender);
-    for (PortId role : kOpenOrder) {
+    for (PortId role : kApplyOrder) {
       const std::size_t index = PortIndex(role);
-      ApplyDeviceChoice(bridge, GetDlgItem(dialog, kRoleLists[index]), choices.listings[index], choices.chosen[index],
+      ApplyDeviceChoice(bridge, GetDlgItem(dialog, RoleList(index)), choices.listings[index], choices.chosen[index],
                         UnitPort(extender, role));
     }
   }

@@ -21,14 +21,6 @@ LSTATUS SetDword(HKEY key, const char* name, std::uint32_t value) {
 
 }  // namespace
 
-std::uint8_t PortSettings::Device(PortId role) const {
-  // In the order of PortId.
-  static constexpr std::uint32_t PortSettings::*kNumbers[kPortsPerUnit] = {
-      &PortSettings::dawOutDevice, &PortSettings::dawInDevice, &PortSettings::surfaceOutDevice,
-      &PortSettings::surfaceInDevice};
-  return static_cast<std::uint8_t>(this->*kNumbers[PortIndex(RoleOfPort(role))]);
-}
-
 std::uint32_t ReadPortSetting(const char* name) {
   HKEY key = nullptr;
   if (!OpenSettingsKey(&key)) return 0;

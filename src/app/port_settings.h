@@ -1,14 +1,11 @@
-// The user's choice of MIDI device for each of the four ports, kept in the
-// current user's registry between runs.
+// Where the main unit's port choices are kept in the current user's
+// registry (app/unit_settings.h reads them as any unit's).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "midi/port_id.h"
-
-// Device number meaning "no device chosen".
-constexpr std::uint8_t NoDevice = 247;
+#include "midi/devices.h"
 
 // Registry key under HKEY_CURRENT_USER; the value names are the ports'
 // names (midi/port_id.h).
@@ -18,22 +15,6 @@ constexpr const char* kPortSettingsKey = "SOFTWARE\\Velbrook\\Tallyvox\\MCU";
 // name: Windows numbers devices in the order they appear, so after a replug
 // the number alone may point at another device.
 constexpr const char* kDeviceNamesKey = "SOFTWARE\\Velbrook\\Tallyvox\\Devices";
-
-// Four stored 32-bit numbers; only their low 8 bits choose a device, so
-// everything reads them through the accessors.
-struct PortSettings {
-  std::uint32_t dawInDevice = 0;
-  std::uint32_t dawOutDevice = 0;
-  std::uint32_t surfaceInDevice = 0;
-  std::uint32_t surfaceOutDevice = 0;
-
-  std::uint8_t DawIn() const { return static_cast<std::uint8_t>(dawInDevice); }
-  std::uint8_t DawOut() const { return static_cast<std::uint8_t>(dawOutDevice); }
-  std::uint8_t SurfaceIn() const { return static_cast<std::uint8_t>(surfaceInDevice); }
-  std::uint8_t SurfaceOut() const { return static_cast<std::uint8_t>(surfaceOutDevice); }
-  // The one of the port's role.
-  std::uint8_t Device(PortId role) const;
-};
 
 // The stored number under name; a missing value is created as 247. Reads 0
 // when the key can be neither opened nor created.

@@ -8,36 +8,33 @@
 
 #include "app/device_loops.h"
 #include "app/dialogs.h"
-#include "app/extender_settings.h"
+#include "app/unit_settings.h"
 #include "app/port_settings.h"
 #include "app/resources/resource.h"
 #include "app/surface_bridge.h"
 #include "midi/devices.h"
+#include "midi/port_roles.h"
 
 namespace {
 
 // One path through the program, as its setup dialog sees it: the input
-// list and the output list and the ports they choose.
+// list and the output list and the ports they choose, the output the one
+// its input forwards to.
 struct PortPath {
   int inputList;
   int outputList;
   PortId inputPort;
   PortId outputPort;
-  std::uint8_t (PortSettings::*storedInput)() const;
-  std::uint8_t (PortSettings::*storedOutput)() const;
 };
+
+constexpr PortPath PathOf(PortId input, int inputList, int outputList) {
+  return PortPath{inputList, outputList, input, RoleData(input).partner};
+}
 
 // "DAW MIDI Setup".
-constexpr PortPath kDawToSurface{
-    IDC_DAW_IN_LIST, IDC_SURFACE_OUT_LIST, PortId::DawIn, PortId::SurfaceOut, &PortSettings::DawIn,
-    &PortSettings::SurfaceOut,
-};
-
+constexpr PortPath kDawToSurface = PathOf(PortId::DawIn, IDC_DAW_IN_LIST, IDC_SURFACE_OUT_LIST);
 // "MIDI Button Setup  ".
-constexpr PortPath kSurfaceToDaw{
-    IDC_SURFACE_IN_LIST, IDC_DAW_OUT_LIST, PortId::SurfaceIn, PortId::DawOut, &PortSettings::SurfaceIn,
-    &PortSettings::DawOut,
-};
+constexpr PortPath kSurfaceToDaw = PathOf(PortId::SurfaceIn, IDC_SURFACE_IN_LIST, IDC_DAW_OUT_LIST);
 
 // What one open main setup dialog keeps, from its lists' filling to its OK.
 struct PortSetup {
@@ -47,7 +44,7 @@ struct PortSetup {
   DeviceListing output;
   // The main unit's choices as stored when the dialog opened: the other
   // path's two ports stay as they are.
-  PortSettings stored;
+  UnitSettings stored;
 };
 
 constexpr const char* kNoneItem = "None";
@@ -94,18 +91,19 @@ void ShowOpenFailure(HWND owner, const std::string& device) {
 // The name stored beside the port's number; with none stored, the name of
 // the device it opened at start-up, so that a device unplugged since is
 // still known by its name.
-std::string StoredName(const SurfaceBridge& bridge, PortId port) {
-  std::string name = ReadPortDeviceName(PortName(port).c_str());
-  return name.empty() ? bridge.ChosenDeviceName(port) : name;
+std::string StoredName(const PortSetup& setup, PortId port) {
+  const std::string& name = setup.stored.DeviceName(port);
+  return name.empty() ? setup.bridge.ChosenDeviceName(port) : name;
 }
 
 // The device a stored number stands for: by the name stored beside it, else
 // the device listed at the number now.
-std::string StoredDevice(const SurfaceBridge& bridge, PortId port, std::uint8_t number) {
+std::string StoredDevice(const PortSetup& setup, PortId port) {
+  const std::uint8_t number = setup.stored.Device(port);
   if (number == NoDevice) return std::string();
-  std::string name = StoredName(bridge, port);
+  std::string name = StoredName(setup, port);
   if (!name.empty()) return name;
-  const std::vector<std::string> names = IsInputPort(port) ? InputDeviceNames() : OutputDeviceNames();
+  const std::vector<std::string> names = DeviceNamesFor(port);
   return number < names.size() ? names[number] : std::string();
 }
 
@@ -114,8 +112,7 @@ std::string StoredDevice(const SurfaceBridge& bridge, PortId port, std::uint8_t 
 UnitDevices DevicesAfterOk(HWND dialog, const PortSetup& setup) {
   UnitDevices devices;
   for (std::size_t index = 0; index < kPortsPerUnit; ++index) {
-    const auto role = static_cast<PortId>(index);
-    devices[index] = StoredDevice(setup.bridge, role, setup.stored.Device(role));
+    devices[index] = StoredDevice(setup, static_cast<PortId>(index));
   }
   const PortPath& path = setup.path;
   devices[PortIndex(path.inputPort)] = ChosenDevice(setup.input, SelectedItem(dialog, path.inputList));
@@ -146,11 +143,10 @@ void ApplyChoice(HWND dialog) {
 }
 
 INT_PTR InitPortSetup(HWND dialog, PortSetup& setup) {
-  const PortSettings& stored = setup.bridge.LoadPortSettings();
-  setup.stored = stored;
+  setup.stored = ReadUnitSettings(0);
   const PortPath& path = setup.path;
-  setup.input = ListDevices(path.inputPort, (stored.*path.storedInput)(), StoredName(setup.bridge, path.inputPort));
-  setup.output = ListDevices(path.outputPort, (stored.*path.storedOutput)(), StoredName(setup.bridge, path.outputPort));
+  setup.input = ListDevices(path.inputPort, setup.stored.Device(path.inputPort), StoredName(setup, path.inputPort));
+  setup.output = ListDevices(path.outputPort, setup.stored.Device(path.outputPort), StoredName(setup, path.outputPort));
   ShowListing(dialog, path.inputList, setup.input, setup.input.StoredItem());
   ShowListing(dialog, path.outputList, setup.output, setup.output.StoredItem());
   FocusControl(dialog, GetDlgItem(dialog, path.inputList));
@@ -185,7 +181,7 @@ int DeviceListing::StoredItem() const {
 
 DeviceListing ListDevices(PortId port, std::uint8_t stored, const std::string& storedName) {
   DeviceListing listing;
-  listing.devices = IsInputPort(port) ? InputDeviceNames() : OutputDeviceNames();
+  listing.devices = DeviceNamesFor(port);
   listing.stored = stored;
   listing.storedName = storedName;
   if (stored != NoDevice && !storedName.empty() && FindStoredDevice(listing.devices, stored, storedName) < 0) {
@@ -228,7 +224,7 @@ void ApplyDeviceChoice(SurfaceBridge& bridge, HWND failureOwner, const DeviceLis
   }
   const std::string& name = absent ? listing.absentDevice : listing.devices[static_cast<std::size_t>(item - 1)];
   const unsigned number = absent ? listing.stored : static_cast<unsigned>(item - 1);
-  const int device = FindStoredDevice(IsInputPort(port) ? InputDeviceNames() : OutputDeviceNames(), number, name);
+  const int device = FindStoredDevice(DeviceNamesFor(port), number, name);
   if (device >= 0 && bridge.Ports().OpenPort(port, static_cast<unsigned>(device), true)) {
     StorePortChoice(port, static_cast<std::uint32_t>(device), name);
     bridge.NoteChosenDevice(port, true, static_cast<std::uint8_t>(device), name);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "midi/port_roles.h"
 #include "names/names_file.h"
 #include "win/wide_text.h"
 
@@ -76,13 +77,15 @@ void DestroyBridge() {
   theBridge = nullptr;
 }
 
-const PortSettings& SurfaceBridge::LoadPortSettings() {
-  portSettings.dawInDevice = ReadPortSetting(kDawMidiIn);
-  portSettings.dawOutDevice = ReadPortSetting(kDawMidiOut);
-  portSettings.surfaceInDevice = ReadPortSetting(kMackieMidiIn);
-  portSettings.surfaceOutDevice = ReadPortSetting(kMackieMidiOut);
-  extenderSettings = ReadAllExtenderSettings();
-  return portSettings;
+void SurfaceBridge::LoadPortSettings() {
+  for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
+    const UnitSettings settings = ReadUnitSettings(unit);
+    for (PortId role : kRowOrder) {
+      PortWatch& watched = WatchOf(UnitPort(unit, role));
+      watched.stored = settings.Device(role);
+      watched.device = settings.DeviceName(role);
+    }
+  }
 }
 
 // Read afresh: the extender dialog calls this after storing its choices.

@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "announce/announcer.h"
-#include "app/extender_settings.h"
-#include "app/port_settings.h"
+#include "app/unit_settings.h"
 #include "midi/midi_ports.h"
 #include "midi/port_id.h"
 #include "names/custom_names.h"
@@ -28,19 +27,6 @@ constexpr UINT kPortGoneNote = WM_APP + 1;
 // back but would not open yet.
 constexpr UINT_PTR kOpenRetryTimer = 1;
 
-// What the user-interface thread knows of one port's device, between the
-// device changes that Windows announces.
-struct PortWatch {
-  // The device chosen for the port: its name (empty when not known) and
-  // number as stored (NoDevice: none, and the port is never opened unasked).
-  std::string device;
-  std::uint8_t stored = NoDevice;
-  // Closed while its device is away, to be opened when it is back.
-  bool waiting = false;
-  // Opens that failed since the device was last listed.
-  int failedOpens = 0;
-};
-
 class SurfaceBridge {
  public:
   // Makes the parts in order, then reads the custom names file (which may
@@ -51,9 +37,8 @@ class SurfaceBridge {
   SurfaceBridge(const SurfaceBridge&) = delete;
   SurfaceBridge& operator=(const SurfaceBridge&) = delete;
 
-  // Reads the stored port choices afresh, the main unit's and the
-  // extenders'; gives the main unit's.
-  const PortSettings& LoadPortSettings();
+  // Reads every unit's stored port choices into its ports' records.
+  void LoadPortSettings();
 
   // Devices that come and go (app/device_watch.cpp); all on the
   // user-interface thread. The window that the ports' notes and the retry
@@ -75,7 +60,7 @@ class SurfaceBridge {
   // The name of the device the port is for, as the watch knows it: stored,
   // or learnt when it opened (a registry from before names were kept);
   // empty when not known.
-  const std::string& ChosenDeviceName(PortId port) const { return watch[PortIndex(port)].device; }
+  const std::string& ChosenDeviceName(PortId port) const { return ports.Watch(port).device; }
   // While a dialog applies a choice a device change waits, so nothing is
   // opened or closed under it; resuming looks at what came meanwhile.
   void DeferDeviceChanges();
@@ -109,23 +94,18 @@ class SurfaceBridge {
   void LookAgain();
   void LookAtDevices();
   void OpenStoredPort(PortId port);
-  void Disconnect(PortId port);
   void Reconnect(PortId port, int device);
   void StoreNumber(PortId port, int device);
-  PortWatch& WatchOf(PortId port) { return watch[PortIndex(port)]; }
+  PortWatch& WatchOf(PortId port) { return ports.Watch(port); }
   void UpdateRetryTimer(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
 
   // In the order they are made, each before what refers to it; they go in
   // the reverse order, so the ports close first.
   SpeechOutput speech;
   CustomNames customNames;
+  static_assert(kUnitCount <= Announcer::kMostUnits, "every unit has speech subjects of its own");
   Announcer announcer{kUnitCount, customNames, speech};
   MidiPorts ports{announcer, speech, kUnitCount};
-
-  PortSettings portSettings;
-  ExtenderSet extenderSettings{};
-  // Every unit's four ports, in the order of PortIndex.
-  std::array<PortWatch, kUnitCount * kPortsPerUnit> watch{};
   // The user's names file was there at start-up and could not be read:
   // it is kept aside before a new one replaces it.
   bool userNamesBroken = false;

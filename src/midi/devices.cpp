@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "midi/port_roles.h"
+
 namespace {
 
 template <std::size_t N>
@@ -37,4 +39,8 @@ int FindStoredDevice(const std::vector<std::string>& names, unsigned number, con
   if (name.empty()) return -1;
   const auto found = std::find(names.begin(), names.end(), name);
   return found != names.end() ? static_cast<int>(found - names.begin()) : -1;
+}
+
+std::vector<std::string> DeviceNamesFor(PortId port) {
+  return RoleData(port).input ? InputDeviceNames() : OutputDeviceNames();
 }

@@ -17,9 +17,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "midi/close_deadline.h"
+#include "midi/devices.h"
 #include "midi/input_port.h"
 #include "midi/messages.h"
 #include "midi/output_port.h"
@@ -38,23 +40,49 @@ constexpr std::size_t kFindableNotes = 127;
 constexpr WPARAM kFinderInputClosed = 0xFFFF;
 class SpeechOutput;
 
-// One unit's ports as the callbacks see them. An input's owner is its
-// unit's record, so its callback finds the output of its path and tells the
+// What the user-interface thread keeps of one port's device, between the
+// device changes that Windows announces.
+struct PortWatch {
+  // The device chosen for the port: its name (empty when not known) and
+  // number as stored (NoDevice: none, and the port is never opened unasked).
+  std::string device;
+  std::uint8_t stored = NoDevice;
+  // Closed while its device is away, to be opened when it is back.
+  bool waiting = false;
+  // Opens that failed since the device was last listed.
+  int failedOpens = 0;
+};
+
+// One port of a unit, all in one record: the open port, published for the
+// callbacks, which read the output of their path while the user-interface
+// thread may be opening it (only the slot of the role's kind is used), and
+// the user-interface thread's own record of its opens and its device.
+struct PortRecord {
+  std::atomic<InputPort*> input{nullptr};
+  std::atomic<OutputPort*> output{nullptr};
+  // Counts the port's opens; a gone note names the open it is about.
+  std::uint32_t generation = 0;
+  // The port's device answered that it is gone: its next close waits for
+  // nothing. An open forgets it.
+  bool gone = false;
+  PortWatch watch;
+};
+
+// One unit: its four ports, indexed by role. An input's owner is its unit's
+// record, so its callback finds the output of its path and tells the
 // announcer whose message it was without looking anything up.
 class MidiUnit {
  public:
   MidiPorts* ports = nullptr;
   std::size_t unit = 0;
-  // Published for the input callbacks, which read the output of their path
-  // while the user-interface thread may be opening it. Indexed by role;
-  // only the slots of the role's kind are used.
-  std::array<std::atomic<InputPort*>, kPortsPerUnit> inputs{};
-  std::array<std::atomic<OutputPort*>, kPortsPerUnit> outputs{};
+  std::array<PortRecord, kPortsPerUnit> port{};
   // The keys whose press the finder took (MidiPorts::FindKeys): their
   // release is not the DAW's either. Written by the surface input's callback
   // (which sees its unit as const) and, once that input is closed, by the
   // user-interface thread.
   mutable std::array<std::atomic<bool>, kFindableNotes> swallowed{};
+
+  OutputPort* Output(PortId role) const { return port[PortIndex(role)].output.load(std::memory_order_acquire); }
 };
 
 class MidiPorts {
@@ -69,7 +97,6 @@ class MidiPorts {
   MidiPorts(const MidiPorts&) = delete;
   MidiPorts& operator=(const MidiPorts&) = delete;
 
-  std::size_t UnitCount() const { return unitCount; }
   // Whether the port belongs to one of the units.
   bool HasPort(PortId port) const { return UnitOfPort(port) < unitCount; }
 
@@ -94,21 +121,23 @@ class MidiPorts {
   // of that input still uses it.
   void ClosePort(PortId port, const CloseDeadline& deadline);
   // The path of an input (any unit's): the input before the output it
-  // forwards to, with one deadline. The two shorthands are the main unit's.
+  // forwards to, with one deadline.
   void ClosePath(PortId input);
-  void CloseDawToSurface() { ClosePath(PortId::DawIn); }
-  void CloseSurfaceToDaw() { ClosePath(PortId::SurfaceIn); }
   // All four ports of a unit, with one deadline.
   void CloseUnit(std::size_t unit);
   void CloseAllPorts();
   bool PortOpen(PortId port) const;
 
-  // Counts the port's opens; a gone note names the open it is about.
-  std::uint32_t Generation(PortId port) const { return opens[PortIndex(port)].generation; }
-  // The port's device answered that it is gone: its next close waits for
-  // nothing. An open forgets it.
-  void MarkGone(PortId port) { opens[PortIndex(port)].gone = true; }
-  bool Gone(PortId port) const { return opens[PortIndex(port)].gone; }
+  // See PortRecord.
+  std::uint32_t Generation(PortId port) const { return RecordOf(port).generation; }
+  void MarkGone(PortId port) { RecordOf(port).gone = true; }
+  bool Gone(PortId port) const { return RecordOf(port).gone; }
+  // What the user-interface thread keeps of the port's device.
+  PortWatch& Watch(PortId port) { return RecordOf(port).watch; }
+  const PortWatch& Watch(PortId port) const { return RecordOf(port).watch; }
+  // The port's device is gone, or as good as: the port is closed without
+  // waiting for anything it holds, and waits for its device to come back.
+  void Disconnect(PortId port);
   // Whether the device of an open input answers it has no driver: unplugged
   // and plugged in again between two looks, it is listed as before, but the
   // port still has the one that went. False for an output.
@@ -165,18 +194,12 @@ class MidiPorts {
   void ReportDrop(const MidiUnit& unit, PortId role, const char* what) const;
 
   MidiUnit& UnitOf(PortId port) const { return units[UnitOfPort(port)]; }
+  PortRecord& RecordOf(PortId port) const { return UnitOf(port).port[PortIndex(RoleOfPort(port))]; }
 
   Announcer& announcer;
   const SpeechOutput& speech;
   const std::size_t unitCount;
   std::unique_ptr<MidiUnit[]> units;
-
-  // The user-interface thread's own record of each port's opens.
-  struct Opens {
-    std::uint32_t generation = 0;
-    bool gone = false;
-  };
-  std::vector<Opens> opens;
   HWND noteWindow = nullptr;
   UINT noteMessage = 0;
   // The finder, read by every surface input's callback: the message is

@@ -1,17 +1,13 @@
 #include "midi/port_id.h"
 
-namespace {
+#include "midi/port_roles.h"
 
-// In the order of PortId.
-constexpr const char* kMainNames[kPortsPerUnit] = {kDawMidiOut, kDawMidiIn, kMackieMidiOut, kMackieMidiIn};
-constexpr const char* kExtenderNames[kPortsPerUnit] = {"DAW MIDI Out", "DAW MIDI In", "MIDI Out", "MIDI In"};
+const char* ExtenderPortName(PortId role) { return RoleData(role).unitName; }
 
-}  // namespace
-
-const char* ExtenderPortName(PortId role) { return kExtenderNames[PortIndex(RoleOfPort(role))]; }
+std::string ExtenderName(std::size_t extender) { return "Extender " + std::to_string(extender); }
 
 std::string PortName(PortId port) {
   const std::size_t unit = UnitOfPort(port);
-  if (unit == 0) return kMainNames[PortIndex(port)];
-  return "Extender " + std::to_string(unit) + " " + ExtenderPortName(port);
+  if (unit == 0) return RoleData(port).mainName;
+  return ExtenderName(unit) + " " + ExtenderPortName(port);
 }

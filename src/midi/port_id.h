@@ -12,9 +12,8 @@
 #include <cstdint>
 #include <string>
 
-// In the order start-up opens them (app/device_watch.cpp): the DAW's two
-// ports, then the surface's, so the DAW's input opens before the surface's
-// output it forwards to.
+// What each role is, and the orders a unit's ports are opened, closed and
+// listed in, is the table in midi/port_roles.h.
 enum class PortId : std::uint8_t { DawOut, DawIn, SurfaceOut, SurfaceIn };
 constexpr std::size_t kPortsPerUnit = 4;
 
@@ -33,9 +32,6 @@ constexpr PortId RoleOfPort(PortId port) {
   return static_cast<PortId>(static_cast<std::size_t>(port) % kPortsPerUnit);
 }
 constexpr std::size_t PortIndex(PortId port) { return static_cast<std::size_t>(port); }
-constexpr bool IsInputPort(PortId port) {
-  return RoleOfPort(port) == PortId::DawIn || RoleOfPort(port) == PortId::SurfaceIn;
-}
 
 // What the user hears a port called: the main unit's ports by the names
 // above, extender n's as "Extender n DAW MIDI In", "Extender n DAW MIDI Out",
@@ -44,3 +40,5 @@ std::string PortName(PortId port);
 // The part of an extender's port name after "Extender n ", which is also
 // the registry value its choice is stored under.
 const char* ExtenderPortName(PortId role);
+// "Extender n", for extender n (1 and up).
+std::string ExtenderName(std::size_t extender);

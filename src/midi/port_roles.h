@@ -21,6 +21,13 @@ struct PortRole {
   // The main unit's name: the registry value its choice is stored under
   // and what is spoken of it (PortName gives every unit's).
   const char* mainName;
+  // An extender's name for it, after "Extender n ", which is also the
+  // registry value its choice is stored under.
+  const char* unitName;
+  // Where the port stands when a unit's ports are listed: the dialogs' rows
+  // and the order the main unit's stored values are read (and made, when
+  // missing). The DAW's input and output, then the surface's.
+  std::uint8_t row;
   bool input;
   // An input's path output, the one it forwards to; an output's path input,
   // the one that feeds it.
@@ -36,6 +43,9 @@ struct PortRole {
   // Each path's input closes before its output, so that no callback sends
   // to an output that is closing; the surface's path first.
   std::uint8_t closeStep;
+  // A setup dialog's OK opens each path's output before its input, so that
+  // no input forwards to an output that is not open yet.
+  std::uint8_t applyStep;
   // What an input calls an event code the system should not send, when it
   // speaks of one.
   const char* unknownEvent;
@@ -43,14 +53,20 @@ struct PortRole {
 
 // In the order of PortId.
 constexpr PortRole kPortRoles[kPortsPerUnit] = {
-    {PortId::DawOut, kDawMidiOut, false, PortId::SurfaceIn, InputSide::None, true, 0, 1, nullptr},
-    {PortId::DawIn, kDawMidiIn, true, PortId::SurfaceOut, InputSide::Daw, false, 1, 2, "DAW message"},
-    {PortId::SurfaceOut, kMackieMidiOut, false, PortId::DawIn, InputSide::None, false, 2, 3, nullptr},
-    {PortId::SurfaceIn, kMackieMidiIn, true, PortId::DawOut, InputSide::Surface, false, 3, 0, "MIDI event"},
+    {PortId::DawOut, kDawMidiOut, "DAW MIDI Out", 1, false, PortId::SurfaceIn, InputSide::None, true, 0, 1, 2,
+     nullptr},
+    {PortId::DawIn, kDawMidiIn, "DAW MIDI In", 0, true, PortId::SurfaceOut, InputSide::Daw, false, 1, 2, 1,
+     "DAW message"},
+    {PortId::SurfaceOut, kMackieMidiOut, "MIDI Out", 3, false, PortId::DawIn, InputSide::None, false, 2, 3, 0,
+     nullptr},
+    {PortId::SurfaceIn, kMackieMidiIn, "MIDI In", 2, true, PortId::DawOut, InputSide::Surface, false, 3, 0, 3,
+     "MIDI event"},
 };
 
 // The role of any unit's port.
 constexpr const PortRole& RoleData(PortId port) { return kPortRoles[PortIndex(RoleOfPort(port))]; }
+
+constexpr bool IsInputPort(PortId port) { return RoleData(port).input; }
 
 // The same unit's port at the other end of the port's path.
 constexpr PortId PathPartner(PortId port) { return UnitPort(UnitOfPort(port), RoleData(port).partner); }
@@ -63,9 +79,12 @@ constexpr std::array<PortId, kPortsPerUnit> InStepOrder(std::uint8_t PortRole::*
 }
 }  // namespace port_roles_detail
 
-// The roles in the order a unit's ports are opened, and closed.
+// The roles in the order a unit's ports are opened at start-up, closed,
+// opened by a setup dialog's OK, and listed.
 constexpr std::array<PortId, kPortsPerUnit> kOpenOrder = port_roles_detail::InStepOrder(&PortRole::openStep);
 constexpr std::array<PortId, kPortsPerUnit> kCloseOrder = port_roles_detail::InStepOrder(&PortRole::closeStep);
+constexpr std::array<PortId, kPortsPerUnit> kApplyOrder = port_roles_detail::InStepOrder(&PortRole::applyStep);
+constexpr std::array<PortId, kPortsPerUnit> kRowOrder = port_roles_detail::InStepOrder(&PortRole::row);
 
 static_assert(kOpenOrder[0] == PortId::DawOut && kOpenOrder[3] == PortId::SurfaceIn, "open order");
 static_assert(kCloseOrder[0] == PortId::SurfaceIn && kCloseOrder[3] == PortId::SurfaceOut, "close order");
@@ -77,8 +96,9 @@ constexpr bool PathsAgree() {
     const PortRole& partner = kPortRoles[PortIndex(role.partner)];
     if (partner.partner != role.role || partner.input == role.input) return false;
     if (role.input != (role.side != InputSide::None)) return false;
+    if (!role.input && role.applyStep > partner.applyStep) return false;
   }
   return true;
 }
 }  // namespace port_roles_detail
-static_assert(port_roles_detail::PathsAgree(), "every path joins one input to one output");
+static_assert(port_roles_detail::PathsAgree(), "every path joins one input to one output, opened by a dialog output first");

@@ -63,8 +63,7 @@ MidiPorts::MidiPorts(Announcer& announcing, const SpeechOutput& reports, std::si
     : announcer(announcing),
       speech(reports),
       unitCount(count),
-      units(new MidiUnit[count]),
-      opens(count * kPortsPerUnit) {
+      units(new MidiUnit[count]) {
   for (std::size_t unit = 0; unit < unitCount; ++unit) {
     units[unit].ports = this;
     units[unit].unit = unit;
@@ -80,12 +79,12 @@ void MidiPorts::SendGoneNotesTo(HWND window, UINT message) {
 
 InputPort* MidiPorts::Input(PortId port) const {
   if (!HasPort(port) || !RoleData(port).input) return nullptr;
-  return UnitOf(port).inputs[PortIndex(RoleOfPort(port))].load(std::memory_order_acquire);
+  return RecordOf(port).input.load(std::memory_order_acquire);
 }
 
 OutputPort* MidiPorts::Output(PortId port) const {
   if (!HasPort(port) || RoleData(port).input) return nullptr;
-  return UnitOf(port).outputs[PortIndex(RoleOfPort(port))].load(std::memory_order_acquire);
+  return RecordOf(port).output.load(std::memory_order_acquire);
 }
 
 bool MidiPorts::OpenPort(PortId port, unsigned device, bool speakFailure,
@@ -102,8 +101,7 @@ bool MidiPorts::Open(PortId port, unsigned device, bool speakFailure,
   if (!HasPort(port)) return false;
   const PortRole& role = RoleData(port);
   MidiUnit& unit = UnitOf(port);
-  const std::size_t slot = PortIndex(role.role);
-  Opens& record = opens[PortIndex(port)];
+  PortRecord& record = RecordOf(port);
   ++record.generation;
   record.gone = false;
   const PortNote note{noteWindow, noteMessage, static_cast<WPARAM>(PortIndex(port)),
@@ -115,7 +113,7 @@ bool MidiPorts::Open(PortId port, unsigned device, bool speakFailure,
     bool started = false;
     InputPort* opened = InputPort::Open(device, callback, &unit, note, &started, &error);
     // A port that opened but failed later stays open until its path closes.
-    unit.inputs[slot].store(opened, std::memory_order_release);
+    record.input.store(opened, std::memory_order_release);
     return opened != nullptr && started;
   }
   OutputPort* opened = OutputPort::Open(device, &error, note);
@@ -128,7 +126,7 @@ bool MidiPorts::Open(PortId port, unsigned device, bool speakFailure,
     WriteMessages(*opened, shown);
   }
   const std::size_t written = opened != nullptr ? opened->WrittenMark() : 0;
-  unit.outputs[slot].store(opened, std::memory_order_release);
+  record.output.store(opened, std::memory_order_release);
   // The surface shows again what it showed before the port is said to be
   // back; what the DAW sends meanwhile waits behind it.
   if (opened != nullptr && restore) opened->WaitUntilSent(written, kRestoreSendMs);
@@ -149,20 +147,20 @@ void MidiPorts::ClosePort(PortId port, const CloseDeadline& deadline) {
   if (!HasPort(port)) return;
   const PortRole& role = RoleData(port);
   MidiUnit& unit = UnitOf(port);
-  Opens& record = opens[PortIndex(port)];
+  PortRecord& record = RecordOf(port);
   const bool gone = record.gone;
   record.gone = false;
   if (role.input) {
-    InputPort* closing = unit.inputs[PortIndex(role.role)].exchange(nullptr, std::memory_order_acq_rel);
+    InputPort* closing = record.input.exchange(nullptr, std::memory_order_acq_rel);
     InputPort::Close(closing, deadline);
     if (role.side == InputSide::Surface && closing != nullptr) OnSurfaceInputClosed(unit.unit);
     return;
   }
-  OutputPort* closing = unit.outputs[PortIndex(role.role)].exchange(nullptr, std::memory_order_seq_cst);
+  OutputPort* closing = record.output.exchange(nullptr, std::memory_order_seq_cst);
   if (closing == nullptr) return;
   // The path's input may still be sending to it from an event that read the
   // output before it was taken away.
-  const InputPort* feeder = unit.inputs[PortIndex(role.partner)].load(std::memory_order_seq_cst);
+  const InputPort* feeder = unit.port[PortIndex(role.partner)].input.load(std::memory_order_seq_cst);
   if (feeder != nullptr) feeder->AwaitCallbackReturn();
   OutputPort::Close(closing, deadline, gone);
 }
@@ -185,6 +183,15 @@ void MidiPorts::ClosePath(PortId input) {
   const CloseDeadline deadline = CloseDeadline::FromNow();
   ClosePort(input, deadline);
   ClosePort(PathPartner(input), deadline);
+}
+
+void MidiPorts::Disconnect(PortId port) {
+  if (!HasPort(port)) return;
+  PortRecord& record = RecordOf(port);
+  record.gone = true;
+  ClosePort(port, CloseDeadline::Passed());
+  record.watch.waiting = true;
+  record.watch.failedOpens = 0;
 }
 
 void MidiPorts::CloseUnit(std::size_t unit) {

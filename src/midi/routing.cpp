@@ -51,7 +51,7 @@ void MidiPorts::OnLongData(InputPort& port, UINT message, DWORD_PTR param1, cons
   // message, even after a transmission that never ended.
   const bool begins = bytes[0] == kSysExStart;
   const bool ends = bytes[recorded - 1] == kSysExEnd;
-  OutputPort* output = unit.outputs[PortIndex(path.Output())].load(std::memory_order_acquire);
+  OutputPort* output = unit.Output(path.Output());
   if (output != nullptr && !output->AddPiece(bytes, recorded, begins, ends) && output->TakeDropReport()) {
     ReportDrop(unit, path.Output(), kDropReport);
   }
@@ -123,7 +123,7 @@ void MidiPorts::OnSurfaceInput(InputPort& port, UINT message, DWORD_PTR param1, 
 // not open drops it, and so does one whose memory is full, which is told as
 // for system-exclusive messages.
 void MidiPorts::SendShortTo(const MidiUnit& unit, PortId role, const MidiShortMessage& message) {
-  OutputPort* output = unit.outputs[PortIndex(role)].load(std::memory_order_acquire);
+  OutputPort* output = unit.Output(role);
   if (output != nullptr && !output->SendShort(message) && output->TakeDropReport()) {
     ReportDrop(unit, role, kShortDropReport);
   }

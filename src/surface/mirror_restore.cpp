@@ -54,8 +54,8 @@ void AppendRings(const SurfaceMirrors& mirrors, std::vector<std::uint8_t>& out) 
   }
 }
 
-void AppendFaders(const SurfaceMirrors& mirrors, bool mainUnit, std::vector<std::uint8_t>& out) {
-  const int faders = mainUnit ? kFaders : kStrips;
+void AppendFaders(const SurfaceMirrors& mirrors, const UnitKind& kind, std::vector<std::uint8_t>& out) {
+  const int faders = kind.masterFader ? kFaders : kStrips;
   for (int fader = 1; fader <= faders; ++fader) {
     if (!mirrors.FaderWritten(fader)) continue;
     const std::uint16_t position = mirrors.FaderPosition(fader);
@@ -64,18 +64,20 @@ void AppendFaders(const SurfaceMirrors& mirrors, bool mainUnit, std::vector<std:
   }
 }
 
-void AppendSegments(const SurfaceMirrors& mirrors, std::vector<std::uint8_t>& out) {
-  for (std::uint8_t controller = kTimecodeDigit1; controller <= kAssignmentHigh; ++controller) {
+void AppendSegments(const SurfaceMirrors& mirrors, std::uint8_t first, std::uint8_t last,
+                    std::vector<std::uint8_t>& out) {
+  for (std::uint8_t controller = first; controller <= last; ++controller) {
     if (mirrors.SegmentWritten(controller)) AppendShort(out, kControlChange, controller, mirrors.Segment(controller));
   }
 }
 
 }  // namespace
 
-void AppendMirrorRestore(const SurfaceMirrors& mirrors, bool mainUnit, std::vector<std::uint8_t>& out) {
+void AppendMirrorRestore(const SurfaceMirrors& mirrors, const UnitKind& kind, std::vector<std::uint8_t>& out) {
   AppendLcd(mirrors, out);
   AppendLeds(mirrors, out);
   AppendRings(mirrors, out);
-  AppendFaders(mirrors, mainUnit, out);
-  if (mainUnit) AppendSegments(mirrors, out);
+  AppendFaders(mirrors, kind, out);
+  if (kind.timecodeDisplay) AppendSegments(mirrors, kTimecodeDigit1, kTimecodeDigit10, out);
+  if (kind.assignmentDisplay) AppendSegments(mirrors, kAssignmentLow, kAssignmentHigh, out);
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "surface/unit_kinds.h"
+
 class SurfaceMirrors;
 
 // Appends complete MIDI messages, back to back, of only what was shown on
@@ -15,10 +17,11 @@ class SurfaceMirrors;
 //   DAW's last LCD write to the unit; positions it never wrote are blanks;
 // - 90 note value for every LED that is not off;
 // - B0 30+i value for each ring the DAW set;
-// - E0+i low high for each fader the DAW or the user moved, nine on the
-//   main unit, eight on an extender (which has no master fader);
-// - on the main unit, B0 40..4B value for each 7-segment character the DAW
-//   has set, as it set it.
+// - E0+i low high for each fader the DAW or the user moved, the strips'
+//   and, on a unit that has it, the master fader;
+// - B0 40..49 value for each timecode character, and B0 4A..4B for each
+//   assignment character, the DAW has set, as it set it, on a unit that
+//   has that display.
 // Every byte after a status byte is kept below 80 (hex), so that nothing
 // the DAW stored can end a message early or start a stray one.
-void AppendMirrorRestore(const SurfaceMirrors& mirrors, bool mainUnit, std::vector<std::uint8_t>& out);
+void AppendMirrorRestore(const SurfaceMirrors& mirrors, const UnitKind& kind, std::vector<std::uint8_t>& out);

@@ -62,11 +62,11 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     // As the dialogs' OK: close the path, open its output, then its input.
     if (i % 2 == 0) {
-      bridge->Ports().CloseDawToSurface();
+      bridge->Ports().ClosePath(PortId::DawIn);
       failures += !bridge->Ports().OpenPort(PortId::SurfaceOut, 1, true);
       failures += !bridge->Ports().OpenPort(PortId::DawIn, 0, true);
     } else {
-      bridge->Ports().CloseSurfaceToDaw();
+      bridge->Ports().ClosePath(PortId::SurfaceIn);
       failures += !bridge->Ports().OpenPort(PortId::DawOut, 0, true);
       failures += !bridge->Ports().OpenPort(PortId::SurfaceIn, 1, true);
     }

@@ -201,13 +201,13 @@ TEST_F(RoutingTest, ARefusedRequeueIsTriedAgainAndSysExStillArrivesWhole) {
 
 TEST_F(RoutingTest, AClosedPathReopensAndCarriesSysExAgain) {
   FromDaw("F0 01");  // leaves a buffer partly filled
-  bridge->Ports().CloseDawToSurface();
+  bridge->Ports().ClosePath(PortId::DawIn);
   EXPECT_FALSE(bridge->Ports().PortOpen(PortId::DawIn));
   EXPECT_FALSE(bridge->Ports().PortOpen(PortId::SurfaceOut));
   EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"close in \"DAW in\"", "close out \"Surface out\""}));
 
   // Closing again does nothing further.
-  bridge->Ports().CloseDawToSurface();
+  bridge->Ports().ClosePath(PortId::DawIn);
   EXPECT_TRUE(TakeTrace().empty());
 
   ASSERT_TRUE(bridge->Ports().OpenPort(PortId::SurfaceOut, 1, true));
@@ -233,9 +233,9 @@ TEST_F(RoutingTest, AGoneInputClosesOnceItsDriverGivesItsBuffersBack) {
   ASSERT_TRUE(standin::Unplug("Surface in"));
   ASSERT_TRUE(standin::Unplug("DAW out"));
   bridge->Ports().MarkGone(PortId::DawOut);
-  bridge->Ports().CloseSurfaceToDaw();
+  bridge->Ports().ClosePath(PortId::SurfaceIn);
   EXPECT_TRUE(closes(TakeTrace()).empty());
-  bridge->Ports().CloseDawToSurface();
+  bridge->Ports().ClosePath(PortId::DawIn);
   EXPECT_EQ(closes(TakeTrace()), (std::vector<std::string>{"close in \"DAW in\"", "close out \"Surface out\""}));
   standin::ReturnGoneBuffers();
   Settle();

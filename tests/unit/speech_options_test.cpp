@@ -213,7 +213,7 @@ TEST_F(SpeechOptionsTest, TheDawsStartUpRefreshIsWhereItStartsFrom) {
   FromDaw("90 19 7F");
   EXPECT_EQ(Spoken(), (std::vector<std::string>{"\" select 2\"", "\" lit\""}));
   // The DAW's port opened again: its refresh again.
-  bridge->Ports().CloseDawToSurface();
+  bridge->Ports().ClosePath(PortId::DawIn);
   ASSERT_TRUE(bridge->Ports().OpenPort(PortId::SurfaceOut, 1, true));
   ASSERT_TRUE(bridge->Ports().OpenPort(PortId::DawIn, 0, true));
   FromDaw("90 1A 7F");

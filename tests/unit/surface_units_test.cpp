@@ -465,7 +465,7 @@ class MirrorRestoreTest : public ::testing::Test {
  protected:
   static std::string Restored(const SurfaceMirrors& mirrors, bool mainUnit) {
     std::vector<std::uint8_t> out;
-    AppendMirrorRestore(mirrors, mainUnit, out);
+    AppendMirrorRestore(mirrors, KindOfUnit(mainUnit ? 0 : 1), out);
     return HexText(out);
   }
   void Lcd(const std::string& hex) {
@@ -541,7 +541,7 @@ TEST_F(SurfaceUnitsTest, TheAnnouncerGivesEachUnitItsOwnMirrorBack) {
   extenderOnly.UpdateLcd(lcd.data(), static_cast<std::uint32_t>(lcd.size()));
   extenderOnly.MirrorDawMessage(0x90, 0x18, 0x7F);
   std::vector<std::uint8_t> wanted;
-  AppendMirrorRestore(extenderOnly, false, wanted);
+  AppendMirrorRestore(extenderOnly, kExtenderKind, wanted);
   EXPECT_EQ(HexText(extender), HexText(wanted));
   EXPECT_NE(HexText(extender).find("F0 00 00 66 15 12 00 58 54 20"), std::string::npos);
   EXPECT_NE(HexText(extender).find("90 18 7F"), std::string::npos);

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/extender_settings.h"
+#include "app/unit_settings.h"
 #include "app/surface_bridge.h"
 #include "test_world.h"
 

@@ -1,4 +1,4 @@
-#include "app/extender_settings.h"
+#include "app/unit_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ TEST_F(ExtenderSettingsTest, WhateverTheKeyHoldsReadsAsAChoiceOrAsNone) {
     NewWorld();
     for (const StoredValue& value : c.values) standin::SetSetting("Extenders\\2", value.name, value.type, value.bytes);
     const ExtenderSet all = ReadAllExtenderSettings();
-    const ExtenderSettings& read = all[1];
+    const UnitSettings& read = all[1];
     EXPECT_EQ(read.Device(PortId::SurfaceIn), c.midiIn);
     EXPECT_EQ(read.DeviceName(PortId::SurfaceIn), c.midiInName);
     EXPECT_EQ(read.place, c.place);
@@ -115,7 +115,7 @@ TEST_F(ExtenderSettingsTest, WhatIsWrittenIsReadBack) {
                                                      "setting Extenders\\3 \"" + std::string(c.value) +
                                                          " Device\" \"XT Pro\"",
                                                      "setting Extenders\\3 \"Place\" 0"}));
-    ExtenderSettings read = ReadExtenderSettings(3);
+    UnitSettings read = ReadExtenderSettings(3);
     EXPECT_EQ(read.Device(c.role), 5);
     EXPECT_EQ(read.DeviceName(c.role), "XT Pro");
     EXPECT_EQ(read.place, ExtenderPlace::Left);
@@ -129,8 +129,8 @@ TEST_F(ExtenderSettingsTest, WhatIsWrittenIsReadBack) {
   }
 }
 
-ExtenderSettings Placed(ExtenderPlace place) {
-  ExtenderSettings settings;
+UnitSettings Placed(ExtenderPlace place) {
+  UnitSettings settings;
   settings.device[PortIndex(PortId::SurfaceIn)] = 1;
   settings.place = place;
   return settings;
@@ -141,8 +141,8 @@ ExtenderSettings Placed(ExtenderPlace place) {
 TEST(StripsBeforeTest, UnitsAreNumberedLeftToRight) {
   constexpr auto L = ExtenderPlace::Left;
   constexpr auto R = ExtenderPlace::Right;
-  const ExtenderSettings none;
-  ExtenderSettings noneLeft;
+  const UnitSettings none;
+  UnitSettings noneLeft;
   noneLeft.place = L;
   struct Case {
     const char* what;

@@ -1,6 +1,9 @@
-#include "app/extender_settings.h"
+#include "app/unit_settings.h"
 
 #include <windows.h>
+
+#include "app/port_settings.h"
+#include "midi/port_roles.h"
 
 namespace {
 
@@ -65,7 +68,7 @@ bool WriteToExtenderKey(std::size_t extender, Write write) {
 
 }  // namespace
 
-bool ExtenderSettings::SetUp() const {
+bool UnitSettings::SetUp() const {
   for (std::uint8_t number : device) {
     if (number != NoDevice) return true;
   }
@@ -74,8 +77,23 @@ bool ExtenderSettings::SetUp() const {
 
 std::string ExtenderKey(std::size_t extender) { return std::string(kExtendersKey) + "\\" + std::to_string(extender); }
 
-ExtenderSettings ReadExtenderSettings(std::size_t extender) {
-  ExtenderSettings settings;
+namespace {
+
+UnitSettings ReadMainSettings() {
+  UnitSettings settings;
+  for (PortId role : kRowOrder) {
+    settings.device[PortIndex(role)] = static_cast<std::uint8_t>(ReadPortSetting(RoleData(role).mainName));
+  }
+  for (PortId role : kRowOrder) settings.deviceName[PortIndex(role)] = ReadPortDeviceName(RoleData(role).mainName);
+  return settings;
+}
+
+}  // namespace
+
+UnitSettings ReadUnitSettings(std::size_t unit) { return unit == 0 ? ReadMainSettings() : ReadExtenderSettings(unit); }
+
+UnitSettings ReadExtenderSettings(std::size_t extender) {
+  UnitSettings settings;
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, ExtenderKey(extender).c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
     return settings;
@@ -126,7 +144,7 @@ std::array<std::uint8_t, kUnitCount> StripsBefore(const ExtenderSet& extenders) 
   std::uint8_t strips = 0;
   auto place = [&](std::size_t unit) {
     before[unit] = strips;
-    strips = static_cast<std::uint8_t>(strips + kStripsPerUnit);
+    strips = static_cast<std::uint8_t>(strips + kStrips);
   };
   for (std::size_t n = 1; n <= kExtenderCount; ++n) {
     if (extenders[n - 1].SetUp() && extenders[n - 1].place == ExtenderPlace::Left) place(n);
