@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "speech/reader_table.h"
+
 namespace standin {
 
 // --- Trace ---------------------------------------------------------------
@@ -198,12 +200,19 @@ void SetSetting(const std::string& key, const std::string& name, DWORD type, con
 bool SettingText(const std::string& key, const std::string& name, std::string* text);
 
 // --- Screen readers ---------------------------------------------------------
+// One flag for each row of the table of readers (speech/reader_table.h),
+// named by its driver: whether that reader runs. A running reader shows the
+// first window of its row, or the last with modernWindow (JAWS's "JFWUI2").
+#define TVX_READER_FLAG(driver, ...) bool driver = false;
 struct Readers {
-  bool jaws = false;
-  bool jawsModernWindow = false;  // JAWS shows its window as "JFWUI2"
-  bool windowEyes = false;
-  bool nvda = false;
+  TVX_READER_ROWS(TVX_READER_FLAG)
+  bool modernWindow = false;
 };
+#undef TVX_READER_FLAG
+#define TVX_READER_FLAG(driver, ...) &Readers::driver,
+// The flag of each row, in the table's order.
+constexpr bool Readers::*kReaderFlags[] = {TVX_READER_ROWS(TVX_READER_FLAG)};
+#undef TVX_READER_FLAG
 void SetReaders(const Readers& readers);
 Readers RunningReaders();
 
