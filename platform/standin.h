@@ -333,11 +333,12 @@ int LiveSayToolsObjects();
 void FailXmlCall(const std::string& name, int nth, HRESULT code);
 
 // --- The readers' libraries and automation objects ----------------------------------
-// Whether the library file NAME (jfwapi.dll, nvdaControllerClient32.dll,
-// nvdaControllerClient.dll) is beside the program: LoadLibraryA then finds it
-// by the full path in the program's folder and by its plain name; otherwise
-// by neither. By default the first two are there and the third is not.
-// Whatever the file, the NVDA library's calls give the `nvda` trace lines.
+// Whether the library file NAME, any file name of a row of the table of
+// readers (jfwapi.dll, nvdaControllerClient32.dll, nvdaControllerClient.dll),
+// is beside the program: LoadLibraryA then finds it by the full path in the
+// program's folder and by its plain name; otherwise by neither. By default
+// the first name of each row is there and the others are not. Whatever the
+// file, its reader's calls give that reader's trace lines.
 void SetLibraryPresent(const std::string& name, bool present);
 // Every path or name given to LoadLibraryA, in order.
 std::vector<std::string> LibraryLoadRequests();

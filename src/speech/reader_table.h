@@ -51,9 +51,13 @@ constexpr bool SameReaderKind(const char* a, const char* b) {
   return *a == *b && (*a == '\0' || SameReaderKind(a + 1, b + 1));
 }
 
-// The row of that kind; naming a kind no row has stops the build.
+// Never defined: reached only for a kind no row has, which then stops the
+// build.
+const ReaderRow& NoReaderOfThatKind();
+
+// The row of that kind, for a constant.
 constexpr const ReaderRow& ReaderRowOf(const char* kind) {
   std::size_t row = 0;
   while (row < kReaderCount && !SameReaderKind(kReaderRows[row].kind, kind)) ++row;
-  return kReaderRows[row];
+  return row < kReaderCount ? kReaderRows[row] : NoReaderOfThatKind();
 }
