@@ -38,7 +38,7 @@ add_custom_command(OUTPUT ${TVX_RESOURCES_SOURCE}
 
 file(GLOB TVX_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/src/*.cpp)
 add_library(tvx_platform STATIC ${TVX_PLATFORM_SOURCES} ${TVX_RESOURCES_SOURCE})
-target_include_directories(tvx_platform PUBLIC platform/include platform PRIVATE src)
+target_include_directories(tvx_platform PUBLIC platform/include platform src)
 target_compile_options(tvx_platform PRIVATE ${TVX_WARNINGS})
 target_link_libraries(tvx_platform PUBLIC Threads::Threads PRIVATE LibXml2::LibXml2)
 

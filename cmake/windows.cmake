@@ -73,18 +73,18 @@ add_library(tvx_com_server STATIC wine/common/com_server.c)
 target_include_directories(tvx_com_server PUBLIC wine/common)
 target_compile_options(tvx_com_server PRIVATE -Wall -Wextra -Werror)
 target_link_libraries(tvx_com_server PUBLIC oleaut32 ole32 uuid)
-foreach(reader jfwapi nvdaControllerClient32)
-  add_library(${reader} SHARED wine/readers/${reader}.c wine/readers/${reader}.def)
-  set_target_properties(${reader} PROPERTIES PREFIX "" OUTPUT_NAME ${reader})
-  target_compile_options(${reader} PRIVATE -Wall -Wextra -Werror)
-  target_link_libraries(${reader} PRIVATE tvx_rig_channel)
-  target_link_options(${reader} PRIVATE ${TVX_RIG_LINK_OPTIONS})
+# A stand-in for each file name of each reader's library in the table of
+# readers: built from the C file of its row's first name, with a .def file
+# of its own name. reader-libraries.txt lists them for the rig's scripts,
+# one "FILE present|absent" a line: present files are beside the program
+# by default; the rest only when a scenario asks for them.
+set(tvx_library_list)
+foreach(file IN LISTS TVX_READER_LIBRARIES)
+  get_filename_component(name ${file} NAME_WE)
+  tvx_rig_dll(${name} SOURCES wine/readers/${TVX_READER_LIBRARY_STEM_${file}}.c wine/readers/${name}.def)
+  string(APPEND tvx_library_list "${file} ${TVX_READER_LIBRARY_PRESENT_${file}}\n")
 endforeach()
-# Current NVDA packages name the client without the 32: the same stand-in
-# under that name, which the runner puts beside the program only when a
-# scenario asks for it.
-tvx_rig_dll(nvdaControllerClient
-  SOURCES wine/readers/nvdaControllerClient32.c wine/readers/nvdaControllerClient.def)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/reader-libraries.txt "${tvx_library_list}")
 # JAWS's automation object and SAPI's voice, both in one COM server.
 tvx_rig_dll(automation SOURCES wine/automation/automation.c wine/automation/automation.def LIBRARIES tvx_com_server)
 # Loaded into the program by the runner before it runs: idle threads,
@@ -105,7 +105,7 @@ target_compile_options(saytools PRIVATE -Wall -Wextra -Werror)
 target_link_libraries(saytools PRIVATE tvx_rig_channel tvx_com_server)
 target_link_options(saytools PRIVATE ${TVX_RIG_LINK_OPTIONS})
 add_executable(tvx-rig wine/rig/tvx_rig.cpp tools/tvx-sim/scenario.cpp)
-target_include_directories(tvx-rig PRIVATE tools/tvx-sim)
+target_include_directories(tvx-rig PRIVATE tools/tvx-sim src)
 target_compile_options(tvx-rig PRIVATE ${TVX_WARNINGS})
 target_link_libraries(tvx-rig PRIVATE tvx_rig_channel gdi32 shell32)
 target_link_options(tvx-rig PRIVATE ${TVX_RIG_LINK_OPTIONS})

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "speech/reader_table.h"
+
 namespace standin {
 
 // --- Trace ---------------------------------------------------------------
@@ -198,12 +200,19 @@ void SetSetting(const std::string& key, const std::string& name, DWORD type, con
 bool SettingText(const std::string& key, const std::string& name, std::string* text);
 
 // --- Screen readers ---------------------------------------------------------
+// One flag for each row of the table of readers (speech/reader_table.h),
+// named by its driver: whether that reader runs. A running reader shows the
+// first window of its row, or the last with modernWindow (JAWS's "JFWUI2").
+#define TVX_READER_FLAG(driver, ...) bool driver = false;
 struct Readers {
-  bool jaws = false;
-  bool jawsModernWindow = false;  // JAWS shows its window as "JFWUI2"
-  bool windowEyes = false;
-  bool nvda = false;
+  TVX_READER_ROWS(TVX_READER_FLAG)
+  bool modernWindow = false;
 };
+#undef TVX_READER_FLAG
+#define TVX_READER_FLAG(driver, ...) &Readers::driver,
+// The flag of each row, in the table's order.
+constexpr bool Readers::*kReaderFlags[] = {TVX_READER_ROWS(TVX_READER_FLAG)};
+#undef TVX_READER_FLAG
 void SetReaders(const Readers& readers);
 Readers RunningReaders();
 
@@ -324,11 +333,12 @@ int LiveSayToolsObjects();
 void FailXmlCall(const std::string& name, int nth, HRESULT code);
 
 // --- The readers' libraries and automation objects ----------------------------------
-// Whether the library file NAME (jfwapi.dll, nvdaControllerClient32.dll,
-// nvdaControllerClient.dll) is beside the program: LoadLibraryA then finds it
-// by the full path in the program's folder and by its plain name; otherwise
-// by neither. By default the first two are there and the third is not.
-// Whatever the file, the NVDA library's calls give the `nvda` trace lines.
+// Whether the library file NAME, any file name of a row of the table of
+// readers (jfwapi.dll, nvdaControllerClient32.dll, nvdaControllerClient.dll),
+// is beside the program: LoadLibraryA then finds it by the full path in the
+// program's folder and by its plain name; otherwise by neither. By default
+// the first name of each row is there and the others are not. Whatever the
+// file, its reader's calls give that reader's trace lines.
 void SetLibraryPresent(const std::string& name, bool present);
 // Every path or name given to LoadLibraryA, in order.
 std::vector<std::string> LibraryLoadRequests();

@@ -113,7 +113,7 @@ start_in=$(sed -n 's/^start-in //p' <<<"$info")
 # start without them: then the rig's stand-ins, which stay silent without
 # the runner, take the libraries' place.
 imports=$(objdump -p "$app/TallyvoxLite.exe")
-for library in jfwapi.dll nvdaControllerClient32.dll; do
+for library in $(cut -d" " -f1 "$build/reader-libraries.txt"); do
   if grep -qi "DLL Name: $library" <<<"$imports"; then cp "$build/$library" "$app/"; fi
 done
 status=0
@@ -151,7 +151,7 @@ check "/D installs elsewhere" cmp -s "$sample" "$(unix "$other")/TVX.xml"
 # anything. The uninstaller runs in place (_?=, which must not be quoted, so
 # in a folder without blanks) to give its exit code.
 elsewhere=$(unix "$other")
-for library in jfwapi.dll nvdaControllerClient32.dll; do
+for library in $(cut -d" " -f1 "$build/reader-libraries.txt"); do
   if grep -qi "DLL Name: $library" <<<"$imports"; then cp "$build/$library" "$elsewhere/"; fi
 done
 files_before=$(cd "$elsewhere" && find . -printf '%p %s %T@\n' | sort)

@@ -4,8 +4,8 @@
 # virtual display, waits for
 # its window, closes it, and checks that it exited with 0 and wrote the four
 # port settings as 247. The current directory holds a minimal names file
-# (TVX.xml). With without-reader-libraries neither screen reader's library
-# is beside the program or anywhere else, as for most new users.
+# (TVX.xml). With without-reader-libraries no screen reader's library is
+# beside the program or anywhere else, as for most new users.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source "$(dirname "$0")/fresh-prefix.sh" tvx-wine "$build"
@@ -16,7 +16,10 @@ mkdir -p "$app" "$work/cwd"
 printf '<names/>\n' >"$work/cwd/TVX.xml"
 cp "$build/TallyvoxLite.exe" "$app/"
 if [ "${2:-}" != without-reader-libraries ]; then
-  cp "$build/jfwapi.dll" "$build/nvdaControllerClient32.dll" "$app/"
+  # The readers' libraries a user has by default (reader-libraries.txt).
+  while read -r file state; do
+    if [ "$state" = present ]; then cp "$build/$file" "$app/"; fi
+  done <"$build/reader-libraries.txt"
 fi
 
 cd "$work/cwd"

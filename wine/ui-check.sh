@@ -35,8 +35,11 @@ done
   /d "Mackie Control Universal Pro XT" /f >/dev/null 2>&1
 app=$work/app
 mkdir -p "$app" "$work/cwd"
-cp "$build/TallyvoxLite.exe" "$build/TVXLite.chm" "$build/jfwapi.dll" "$build/nvdaControllerClient32.dll" \
-  "$build/saytools.dll" "$app/"
+cp "$build/TallyvoxLite.exe" "$build/TVXLite.chm" "$build/saytools.dll" "$app/"
+# The readers' libraries a user has by default (reader-libraries.txt).
+while read -r file state; do
+  if [ "$state" = present ]; then cp "$build/$file" "$app/"; fi
+done <"$build/reader-libraries.txt"
 # A device that fails to open is spoken before its box shows: through the
 # rig's silent "Say.Tools" server, as in the scenario runs, rather than
 # Wine's SAPI, which has no audio device here to speak to.

@@ -74,6 +74,16 @@ void SendDeviceChange();
 // takes this long.
 void ReaderCallDelay();
 
+// A call of a screen reader's library (readers.cpp), which every file name
+// of its row in the table of readers hands out (libraries.cpp).
+struct ReaderExport {
+  const char* kind;
+  const char* name;
+  FARPROC address;
+};
+extern const ReaderExport kReaderExports[];
+extern const std::size_t kReaderExportCount;
+
 // Files (files.cpp): the host path of a Windows path; closes a file handle
 // (false when the handle is not an open file, CloseHandle then looks on).
 std::string HostPath(const WCHAR* windowsPath);

@@ -11,45 +11,31 @@
 #include <vector>
 
 #include "internal.h"
-#include "speech/jfwapi.h"
-#include "speech/nvda_controller.h"
 #include "standin.h"
 
 namespace {
 
-struct Export {
-  const char* name;
-  FARPROC address;
-};
-
-template <typename Function>
-FARPROC Address(Function function) {
-  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
-}
-
-const Export kJawsExports[] = {
-    {"JFWSayString", Address(&JFWSayString)},
-    {"JFWRunScript", Address(&JFWRunScript)},
-};
-const Export kNvdaExports[] = {
-    {"nvdaController_testIfRunning", Address(&nvdaController_testIfRunning)},
-    {"nvdaController_cancelSpeech", Address(&nvdaController_cancelSpeech)},
-    {"nvdaController_speakText", Address(&nvdaController_speakText)},
-    {"nvdaController_brailleMessage", Address(&nvdaController_brailleMessage)},
-};
-
+// Every file name of every reader's library, in the table's order: the
+// first of each row is beside the program by default.
 struct LibraryFile {
   const char* name;
+  const char* kind;
   bool presentByDefault;
-  const Export* exports;
-  std::size_t exportCount;
 };
-const LibraryFile kFiles[] = {
-    {"jfwapi.dll", true, kJawsExports, 2},
-    {"nvdaControllerClient32.dll", true, kNvdaExports, 4},
-    {"nvdaControllerClient.dll", false, kNvdaExports, 4},
-};
-constexpr std::size_t kFileCount = sizeof kFiles / sizeof kFiles[0];
+
+std::vector<LibraryFile> ReaderLibraryFiles() {
+  std::vector<LibraryFile> files;
+  for (const ReaderRow& row : kReaderRows) {
+    for (const char* name : row.libraries) {
+      if (name == nullptr) break;
+      files.push_back({name, row.kind, name == row.libraries[0]});
+    }
+  }
+  return files;
+}
+
+const std::vector<LibraryFile> kFiles = ReaderLibraryFiles();
+const std::size_t kFileCount = kFiles.size();
 
 struct FileState {
   bool present;
@@ -57,10 +43,16 @@ struct FileState {
 };
 
 std::mutex librariesMutex;
-FileState states[kFileCount] = {{true, 0}, {true, 0}, {false, 0}};
+std::vector<FileState> DefaultStates() {
+  std::vector<FileState> defaults;
+  for (const LibraryFile& file : kFiles) defaults.push_back({file.presentByDefault, 0});
+  return defaults;
+}
+
+std::vector<FileState> states = DefaultStates();
 std::vector<std::string> requests;
 // A module handle is the address of its file's byte here; nothing reads it.
-char handles[kFileCount];
+std::vector<char> handles(kFileCount);
 
 bool SameText(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -95,7 +87,7 @@ int FileOfHandle(HMODULE module) {
 }
 
 void ResetLocked() {
-  for (std::size_t i = 0; i < kFileCount; ++i) states[i] = FileState{kFiles[i].presentByDefault, 0};
+  states = DefaultStates();
   requests.clear();
 }
 
@@ -157,9 +149,9 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   // An ordinal (a number below 65536 in place of the pointer) names no
   // export here.
   if (reinterpret_cast<std::uintptr_t>(name) > 0xFFFF) {
-    const LibraryFile& library = kFiles[file];
-    for (std::size_t i = 0; i < library.exportCount; ++i) {
-      if (std::strcmp(library.exports[i].name, name) == 0) return library.exports[i].address;
+    for (std::size_t i = 0; i < standin::detail::kReaderExportCount; ++i) {
+      const standin::detail::ReaderExport& call = standin::detail::kReaderExports[i];
+      if (std::strcmp(call.kind, kFiles[file].kind) == 0 && std::strcmp(call.name, name) == 0) return call.address;
     }
   }
   SetLastError(ERROR_PROC_NOT_FOUND);

@@ -1,7 +1,8 @@
 // The screen readers: which of them run (user32.cpp shows their windows
 // from it, and NVDA's client answers from it), how long each call into a
-// reader or a speech server takes, and the calls of JAWS's jfwapi.dll and
-// NVDA's controller client, which libraries.cpp hands out by name.
+// reader or a speech server takes, and the calls of the readers' libraries
+// (JAWS's jfwapi.dll, NVDA's controller client), which libraries.cpp hands
+// out by name under every file name of the reader's row.
 #include <windows.h>
 
 #include <atomic>
@@ -95,3 +96,28 @@ DWORD WINAPI nvdaController_brailleMessage(const WCHAR* message) {
   standin::Trace("nvda braille " + standin::QuoteWide(WideText(message)));
   return 0;
 }
+
+namespace {
+
+template <typename Function>
+FARPROC Address(Function function) {
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
+}
+
+}  // namespace
+
+namespace standin {
+namespace detail {
+
+const ReaderExport kReaderExports[] = {
+    {"jaws", "JFWSayString", Address(&JFWSayString)},
+    {"jaws", "JFWRunScript", Address(&JFWRunScript)},
+    {"nvda", "nvdaController_testIfRunning", Address(&nvdaController_testIfRunning)},
+    {"nvda", "nvdaController_cancelSpeech", Address(&nvdaController_cancelSpeech)},
+    {"nvda", "nvdaController_speakText", Address(&nvdaController_speakText)},
+    {"nvda", "nvdaController_brailleMessage", Address(&nvdaController_brailleMessage)},
+};
+const std::size_t kReaderExportCount = sizeof kReaderExports / sizeof kReaderExports[0];
+
+}  // namespace detail
+}  // namespace standin

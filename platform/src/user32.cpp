@@ -118,9 +118,27 @@ StandInWindow ReaderWindow(const char* className, const char* title) {
   return window;
 }
 
-StandInWindow jawsWindow = ReaderWindow("JFW", "JAWS");
-StandInWindow jawsModernWindow = ReaderWindow("JFWUI2", "JAWS");
-StandInWindow windowEyesWindow = ReaderWindow("GWMExternalControl", "External Control");
+// Each row's windows; a row that needs no title gets the reader's name.
+std::vector<std::vector<StandInWindow>> MakeReaderWindows() {
+  std::vector<std::vector<StandInWindow>> rows;
+  for (const ReaderRow& row : kReaderRows) {
+    rows.emplace_back();
+    for (const char* windowClass : row.windowClasses) {
+      if (windowClass == nullptr) break;
+      rows.back().push_back(ReaderWindow(windowClass, *row.windowTitle != '\0' ? row.windowTitle : row.name));
+    }
+  }
+  return rows;
+}
+
+std::vector<std::vector<StandInWindow>> readerWindows = MakeReaderWindows();
+
+// The window a running reader shows, if it shows one.
+StandInWindow* ShownReaderWindow(const standin::Readers& readers, std::size_t row) {
+  std::vector<StandInWindow>& shown = readerWindows[row];
+  if (!(readers.*standin::kReaderFlags[row]) || shown.empty()) return nullptr;
+  return readers.modernWindow ? &shown.back() : &shown.front();
+}
 StandInGdiObject stockObject;
 
 bool Matches(const StandInWindow& window, LPCSTR className, LPCSTR title) {
@@ -1027,11 +1045,10 @@ BOOL KillTimer(HWND window, UINT_PTR id) {
 
 HWND FindWindowA(LPCSTR className, LPCSTR title) {
   const standin::Readers readers = standin::RunningReaders();
-  if (readers.jaws) {
-    StandInWindow& jaws = readers.jawsModernWindow ? jawsModernWindow : jawsWindow;
-    if (Matches(jaws, className, title)) return &jaws;
+  for (std::size_t row = 0; row < kReaderCount; ++row) {
+    StandInWindow* shown = ShownReaderWindow(readers, row);
+    if (shown != nullptr && Matches(*shown, className, title)) return shown;
   }
-  if (readers.windowEyes && Matches(windowEyesWindow, className, title)) return &windowEyesWindow;
   std::lock_guard<std::mutex> lock(userMutex);
   for (const auto& window : windows) {
     if (window->alive && Matches(*window, className, title)) return window.get();

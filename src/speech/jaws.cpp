@@ -6,12 +6,13 @@
 #include "speech/automation.h"
 #include "speech/jfwapi.h"
 #include "speech/reader_library.h"
+#include "speech/reader_table.h"
 
 namespace {
 
 // JAWS has shown its main window under "JFWUI2" for years; older releases
 // use "JFW". Either one means JAWS is running.
-constexpr const char* kWindowClasses[] = {"JFW", "JFWUI2"};
+constexpr const ReaderRow& kRow = ReaderRowOf("jaws");
 constexpr const char* kProgId = "FreedomSci.JawsApi";
 
 struct Api {
@@ -24,8 +25,7 @@ void FindCalls(ExportFinder& find, Api& api) {
   find("JFWRunScript", api.runScript);
 }
 
-constexpr const char* kFiles[] = {"jfwapi.dll"};
-thread_local ReaderLibrary<Api> library(kFiles, FindCalls);
+thread_local ReaderLibrary<Api> library(kRow.libraries, FindCalls);
 
 // The speech thread's automation object: made on first use and made anew
 // only after a call on it failed (JAWS restarted meanwhile).
@@ -34,8 +34,8 @@ thread_local IDispatch* automation = nullptr;
 KeptObject Automation() { return KeptObject(automation, kProgId); }
 
 bool WindowShown() {
-  for (const char* windowClass : kWindowClasses) {
-    if (FindWindowA(windowClass, nullptr) != nullptr) return true;
+  for (const char* windowClass : kRow.windowClasses) {
+    if (windowClass != nullptr && FindWindowA(windowClass, nullptr) != nullptr) return true;
   }
   return false;
 }
@@ -81,7 +81,7 @@ void Braille(const std::string& text) { Automation().CallWithText("RunFunction",
 
 namespace jaws {
 
-const ReaderDriver kDriver = {"JAWS", IsRunning, Say, Braille, Cancel, RunScript};
+const ReaderDriver kDriver = {kRow.name, IsRunning, Say, Braille, Cancel, RunScript};
 
 std::string BrailleCall(const std::string& text) {
   std::string call = "BrailleString(\"";

@@ -4,6 +4,7 @@
 
 #include "speech/nvda_controller.h"
 #include "speech/reader_library.h"
+#include "speech/reader_table.h"
 #include "win/wide_text.h"
 
 namespace {
@@ -24,9 +25,9 @@ void FindCalls(ExportFinder& find, Client& client) {
 
 // Current NVDA packages name the 32-bit client nvdaControllerClient.dll;
 // older ones, and what users already have beside the program, use the name
-// with 32.
-constexpr const char* kFiles[] = {"nvdaControllerClient32.dll", "nvdaControllerClient.dll"};
-thread_local ReaderLibrary<Client> library(kFiles, FindCalls);
+// with 32, which is tried first.
+constexpr const ReaderRow& kRow = ReaderRowOf("nvda");
+thread_local ReaderLibrary<Client> library(kRow.libraries, FindCalls);
 
 bool IsRunning() {
   const Client* client = library.Calls();
@@ -52,6 +53,6 @@ void Braille(const std::string& text) {
 
 namespace nvda {
 
-const ReaderDriver kDriver = {"NVDA", IsRunning, Say, Braille, Cancel, nullptr};
+const ReaderDriver kDriver = {kRow.name, IsRunning, Say, Braille, Cancel, nullptr};
 
 }  // namespace nvda

@@ -1,14 +1,12 @@
 #include "speech/reader_detection.h"
 
-#include "speech/jaws.h"
 #include "speech/no_reader.h"
-#include "speech/nvda.h"
-#include "speech/window_eyes.h"
 
 namespace {
 
-// Tried in this order: JAWS wins over Window-Eyes, and both win over NVDA.
-constexpr const ReaderDriver* kReaders[] = {&jaws::kDriver, &window_eyes::kDriver, &nvda::kDriver};
+#define TVX_READER_DRIVER(driver, ...) &driver::kDriver,
+constexpr const ReaderDriver* kReaders[] = {TVX_READER_ROWS(TVX_READER_DRIVER)};
+#undef TVX_READER_DRIVER
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // Which way the program speaks: the first screen reader found running, in
-// the order of the table in reader_detection.cpp (JAWS, Window-Eyes, NVDA),
+// the order of the table of readers (reader_table.h: JAWS, Window-Eyes, NVDA),
 // or the no-reader route when none is.
 //
 // The speech thread looks the reader up once for each run of requests it

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "speech/reader_table.h"
+
 struct ReaderDriver {
   // What the user knows the route by, as the About box shows it.
   const char* name;
@@ -21,3 +23,11 @@ struct ReaderDriver {
   // Runs the reader's script of that name, for example "SayLine()".
   void (*runScript)(const std::string& name);
 };
+
+// The driver of each row of the table of readers, defined in its own file.
+#define TVX_DECLARE_READER_DRIVER(driver, ...) \
+  namespace driver {                            \
+  extern const ReaderDriver kDriver;            \
+  }
+TVX_READER_ROWS(TVX_DECLARE_READER_DRIVER)
+#undef TVX_DECLARE_READER_DRIVER

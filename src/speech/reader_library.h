@@ -46,8 +46,9 @@ class ReaderLibrary {
  public:
   using Find = void (*)(ExportFinder& find, Exports& exports);
 
-  // files: the names the library has, in the order they are tried. Constant,
-  // so that a thread_local library needs no start-up of its own.
+  // files: the names the library has, in the order they are tried, as its
+  // reader's row lists them (a null name ends the list early). Constant, so
+  // that a thread_local library needs no start-up of its own.
   template <std::size_t FileCount>
   constexpr ReaderLibrary(const char* const (&names)[FileCount], Find finder)
       : files(names), fileCount(FileCount), findCalls(finder) {}
@@ -64,7 +65,7 @@ class ReaderLibrary {
 
  private:
   bool Load() {
-    for (std::size_t i = 0; i < fileCount; ++i) {
+    for (std::size_t i = 0; i < fileCount && files[i] != nullptr; ++i) {
       HMODULE module = LoadReaderLibrary(files[i]);
       if (module == nullptr) continue;
       ExportFinder finder(module);

@@ -2,14 +2,14 @@
 
 #include <windows.h>
 
+#include "speech/reader_table.h"
 #include "speech/speech_server.h"
 
 namespace {
 
-constexpr const char* kWindowClass = "GWMExternalControl";
-constexpr const char* kWindowTitle = "External Control";
+constexpr const ReaderRow& kRow = ReaderRowOf("window-eyes");
 
-bool IsRunning() { return FindWindowA(kWindowClass, kWindowTitle) != nullptr; }
+bool IsRunning() { return FindWindowA(kRow.windowClasses[0], kRow.windowTitle) != nullptr; }
 
 void Say(const std::string& text, bool) { SayThroughServer(text, "WESay"); }
 
@@ -17,6 +17,6 @@ void Say(const std::string& text, bool) { SayThroughServer(text, "WESay"); }
 
 namespace window_eyes {
 
-const ReaderDriver kDriver = {"Window-Eyes", IsRunning, Say, nullptr, nullptr, nullptr};
+const ReaderDriver kDriver = {kRow.name, IsRunning, Say, nullptr, nullptr, nullptr};
 
 }  // namespace window_eyes

@@ -21,6 +21,12 @@ namespace {
 
 std::vector<std::uint8_t> Text(const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
 
+standin::Readers NvdaRuns() {
+  standin::Readers readers;
+  readers.nvda = true;
+  return readers;
+}
+
 using StoredNamesTest = StandInTest;
 
 TEST_F(StoredNamesTest, OnlyAPlainTextThatFitsIsAName) {
@@ -142,7 +148,7 @@ const std::vector<std::string> kSurfaceOutReopened = {
     "open out \"MCU\"",  "nvda speak \"Mackie MIDI Out connected\"",    "nvda braille \"Mackie MIDI Out connected\""};
 
 TEST_F(DeviceWatchTest, AnOutputThatAnswersNoDriverIsClosedAndAnnouncedByItsSenderThreadsNote) {
-  standin::SetReaders(standin::Readers{false, false, false, true});
+  standin::SetReaders(NvdaRuns());
   StartWithSurface();
   // Only the sender thread hears it: Windows has not announced a change.
   standin::FailMidiCalls("midiOutPrepareHeader", 1, MMSYSERR_NODRIVER);
@@ -165,7 +171,7 @@ TEST_F(DeviceWatchTest, AnOutputThatAnswersNoDriverIsClosedAndAnnouncedByItsSend
 }
 
 TEST_F(DeviceWatchTest, AnInputsCloseOrErrorCountsOnlyWhenItsDeviceAnswersItHasNoDriver) {
-  standin::SetReaders(standin::Readers{false, false, false, true});
+  standin::SetReaders(NvdaRuns());
   StartWithSurface();
   for (UINT event : {MIM_CLOSE, MIM_ERROR}) {
     standin::DeliverEvent(theBridge->Ports().Input(PortId::SurfaceIn)->Handle(), event);
@@ -182,7 +188,7 @@ TEST_F(DeviceWatchTest, AnInputsCloseOrErrorCountsOnlyWhenItsDeviceAnswersItHasN
 }
 
 TEST_F(DeviceWatchTest, ANoteAboutAnEarlierOpenOfItsPortIsIgnored) {
-  standin::SetReaders(standin::Readers{false, false, false, true});
+  standin::SetReaders(NvdaRuns());
   StartWithSurface();
   const std::uint32_t current = theBridge->Ports().Generation(PortId::SurfaceOut);
   const auto port = static_cast<WPARAM>(PortId::SurfaceOut);
@@ -194,7 +200,7 @@ TEST_F(DeviceWatchTest, ANoteAboutAnEarlierOpenOfItsPortIsIgnored) {
 }
 
 TEST_F(DeviceWatchTest, ADeviceThatWillNotOpenYetIsTriedAgainWhileAPortWaitsAndNoTimerRunsOtherwise) {
-  standin::SetReaders(standin::Readers{false, false, false, true});
+  standin::SetReaders(NvdaRuns());
   StartWithSurface();
   ASSERT_TRUE(standin::Unplug("MCU"));
   standin::WaitUntilIdle();
@@ -214,7 +220,7 @@ TEST_F(DeviceWatchTest, ADeviceThatWillNotOpenYetIsTriedAgainWhileAPortWaitsAndN
 }
 
 TEST_F(DeviceWatchTest, ADeviceIsTriedFiveTimesAndThenOnlyWhenItComesBackAgain) {
-  standin::SetReaders(standin::Readers{false, false, false, true});
+  standin::SetReaders(NvdaRuns());
   StartWithSurface();
   ASSERT_TRUE(standin::Unplug("MCU"));
   standin::WaitUntilIdle();
@@ -332,7 +338,7 @@ class ExtenderWatchTest : public DeviceWatchTest {
 // closed and opened again under the extender's name, and what its DAW
 // showed on it goes out first, to it alone.
 TEST_F(ExtenderWatchTest, AnExtendersSurfaceComesBackWithWhatItsDawShowedBeforeAnythingElse) {
-  standin::SetReaders(standin::Readers{false, false, false, true});
+  standin::SetReaders(NvdaRuns());
   StartWithExtender();
   const PortId xtIn = UnitPort(1, PortId::DawIn);
   Deliver(Input(xtIn), "90 11 7F");
@@ -368,7 +374,7 @@ TEST_F(ExtenderWatchTest, AnExtendersSurfaceComesBackWithWhatItsDawShowedBeforeA
 // A moved extender device's new number is stored under the extender's key,
 // with its name; the main unit's values are left alone.
 TEST_F(ExtenderWatchTest, AnExtendersMovedDeviceIsStoredUnderItsOwnKey) {
-  standin::SetReaders(standin::Readers{false, false, false, true});
+  standin::SetReaders(NvdaRuns());
   StartWithExtender();
   ASSERT_TRUE(standin::Unplug("XT"));
   standin::WaitUntilIdle();

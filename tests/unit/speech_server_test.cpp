@@ -19,7 +19,7 @@ class SpeechServerTest : public StandInTest {
  protected:
   void Readers(bool windowEyes) {
     standin::Readers readers;
-    readers.windowEyes = windowEyes;
+    readers.window_eyes = windowEyes;
     standin::SetReaders(readers);
   }
 

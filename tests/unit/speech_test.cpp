@@ -27,7 +27,7 @@ class SpeechCasesTest : public StandInTest {};
 standin::Readers With(bool jaws, bool windowEyes, bool nvda) {
   standin::Readers readers;
   readers.jaws = jaws;
-  readers.windowEyes = windowEyes;
+  readers.window_eyes = windowEyes;
   readers.nvda = nvda;
   return readers;
 }
@@ -44,7 +44,7 @@ TEST_F(SpeechCasesTest, ReadersAreTriedJawsWindowEyesNvdaThenTheNoReaderRoute) {
   };
   // JAWS showing its window under its current class name.
   standin::Readers modernJaws = With(true, false, true);
-  modernJaws.jawsModernWindow = true;
+  modernJaws.modernWindow = true;
   const Case cases[] = {
       {With(false, false, false), true, false, true, "SAPI"},
       {With(true, false, false), true, false, true, "JAWS"},
@@ -69,7 +69,7 @@ TEST_F(SpeechCasesTest, ReadersAreTriedJawsWindowEyesNvdaThenTheNoReaderRoute) {
     standin::SetLibraryPresent("nvdaControllerClient32.dll", c.nvdaClient);
     standin::SetReaders(c.readers);
     const SpeechOutput fresh;
-    EXPECT_EQ(fresh.SpeakingRoute(), c.route) << c.readers.jaws << c.readers.windowEyes << c.readers.nvda << " "
+    EXPECT_EQ(fresh.SpeakingRoute(), c.route) << c.readers.jaws << c.readers.window_eyes << c.readers.nvda << " "
                                               << c.jawsLibrary << c.jawsApi << c.nvdaClient;
   }
 }

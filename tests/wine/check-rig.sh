@@ -21,10 +21,11 @@ make_build() { # make_build DIR MACHINE
   mkdir -p "$1"
   # e_lfanew at 0x3c points at 64, where "PE\0\0" and the machine follow.
   { printf 'MZ'; head -c 58 /dev/zero; printf '\x40\0\0\0PE\0\0'; printf "\\x${2:2:2}\\x${2:0:2}"; } >"$1/TallyvoxLite.exe"
-  for file in winetvx.drv jfwapi.dll nvdaControllerClient32.dll nvdaControllerClient.dll saytools.dll \
+  for file in winetvx.drv reader.dll other-reader.dll saytools.dll \
     automation.dll tvx-hook.dll rig-shell.exe TVXLite.chm tvx-rig.exe; do
     : >"$1/$file"
   done
+  printf 'reader.dll present\nother-reader.dll absent\n' >"$1/reader-libraries.txt"
 }
 make_build "$work/tree/build/win-i686" 014c
 make_build "$work/tree/build/win-x86_64" 8664

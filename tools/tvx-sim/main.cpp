@@ -108,9 +108,9 @@ class Simulation {
     } else if (name == "reader") {
       standin::Readers readers;
       for (const std::string& kind : args) {
-        readers.jaws |= kind == "jaws";
-        readers.windowEyes |= kind == "window-eyes";
-        readers.nvda |= kind == "nvda";
+        for (std::size_t row = 0; row < kReaderCount; ++row) {
+          readers.*standin::kReaderFlags[row] |= kind == kReaderRows[row].kind;
+        }
       }
       standin::SetReaders(readers);
     } else if (name == "saytools") {

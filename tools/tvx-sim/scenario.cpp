@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "speech/reader_table.h"
+
 namespace {
 
 struct Tokenized {
@@ -138,8 +140,22 @@ namespace {
 
 const std::set<unsigned long long> kCodePages = {1251, 1252, 65001};
 
-const std::set<std::string> kReaders = {"jaws", "window-eyes", "nvda", "none"};
-const std::set<std::string> kLibraries = {"jfwapi.dll", "nvdaControllerClient32.dll", "nvdaControllerClient.dll"};
+// What `reader` and `library` may name: the table of readers' kinds and
+// library files, and "none".
+std::set<std::string> ReaderWords(bool libraries) {
+  std::set<std::string> words;
+  for (const ReaderRow& row : kReaderRows) {
+    if (!libraries) words.insert(row.kind);
+    for (const char* file : row.libraries) {
+      if (libraries && file != nullptr) words.insert(file);
+    }
+  }
+  if (!libraries) words.insert("none");
+  return words;
+}
+
+const std::set<std::string> kReaders = ReaderWords(false);
+const std::set<std::string> kLibraries = ReaderWords(true);
 const std::set<std::string> kSayToolsStates = {"ok", "missing", "uncreatable", "no-dispatch",
                                                "unknown-name", "fails"};
 

@@ -1,6 +1,6 @@
 /* The NVDA controller client for running the program under wine64: the
    calls go to the scenario runner's trace, and NVDA runs while the runner's
-   setting "Nvda" is 1. */
+   setting "nvda" (its kind) is 1. */
 #include <windows.h>
 
 #include <stdlib.h>
@@ -20,7 +20,7 @@ static void TraceWide(const char* what, const wchar_t* text) {
 
 DWORD WINAPI nvdaController_testIfRunning(void) {
   RigReaderDelay();
-  return RigSetting("Nvda", 0) ? 0 : NVDA_NOT_RUNNING;
+  return RigSetting("nvda", 0) ? 0 : NVDA_NOT_RUNNING;
 }
 
 DWORD WINAPI nvdaController_cancelSpeech(void) {

@@ -35,6 +35,7 @@
 
 #include "rig_channel.h"
 #include "scenario.h"
+#include "speech/reader_table.h"
 
 namespace {
 
@@ -256,44 +257,41 @@ void SendBytes(int device, const std::vector<std::uint8_t>& bytes) {
 
 // --- screen readers ------------------------------------------------------------------
 
-HWND jawsWindow = nullptr;
-HWND windowEyesWindow = nullptr;
+// The window each row of the table of readers shows while it runs, if any.
+HWND readerWindows[kReaderCount] = {};
 
 LRESULT CALLBACK ReaderWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-HWND ShowReaderWindow(const char* windowClass, const char* title) {
+HWND ShowReaderWindow(const ReaderRow& row) {
   WNDCLASSA definition = {};
   definition.lpfnWndProc = ReaderWindowProc;
   definition.hInstance = GetModuleHandleA(nullptr);
-  definition.lpszClassName = windowClass;
+  definition.lpszClassName = row.windowClasses[0];
   RegisterClassA(&definition);
-  return CreateWindowExA(0, windowClass, title, WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+  const char* title = *row.windowTitle != '\0' ? row.windowTitle : row.name;
+  return CreateWindowExA(0, row.windowClasses[0], title, WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
                          definition.hInstance, nullptr);
 }
 
+// A running reader shows the first window of its row; its library's
+// stand-in reads the setting named by its kind (1 while it runs).
 void SetReaders(const std::vector<std::string>& kinds) {
-  bool jaws = false, windowEyes = false, nvda = false;
-  for (const std::string& kind : kinds) {
-    jaws |= kind == "jaws";
-    windowEyes |= kind == "window-eyes";
-    nvda |= kind == "nvda";
-  }
-  if (jaws && !jawsWindow) jawsWindow = ShowReaderWindow("JFW", "JAWS");
-  if (!jaws && jawsWindow) {
-    DestroyWindow(jawsWindow);
-    jawsWindow = nullptr;
-  }
-  if (windowEyes && !windowEyesWindow) windowEyesWindow = ShowReaderWindow("GWMExternalControl", "External Control");
-  if (!windowEyes && windowEyesWindow) {
-    DestroyWindow(windowEyesWindow);
-    windowEyesWindow = nullptr;
-  }
   HKEY key = nullptr;
   RegCreateKeyExA(HKEY_CURRENT_USER, RIG_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-  const DWORD running = nvda ? 1 : 0;
-  RegSetValueExA(key, "Nvda", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&running), sizeof running);
+  for (std::size_t i = 0; i < kReaderCount; ++i) {
+    const ReaderRow& row = kReaderRows[i];
+    bool running = false;
+    for (const std::string& kind : kinds) running = running || kind == row.kind;
+    if (row.windowClasses[0] != nullptr && running && !readerWindows[i]) readerWindows[i] = ShowReaderWindow(row);
+    if (!running && readerWindows[i]) {
+      DestroyWindow(readerWindows[i]);
+      readerWindows[i] = nullptr;
+    }
+    const DWORD value = running ? 1 : 0;
+    RegSetValueExA(key, row.kind, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  }
   RegCloseKey(key);
 }
 
