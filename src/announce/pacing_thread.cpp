@@ -164,6 +164,8 @@ bool Announcer::InStartupRefresh(std::size_t unit) {
     owner.baselineOpens = opens;
     owner.baseline.Restart();
   }
+  // Past the refresh, as nearly every DAW write is, no clock is read.
+  if (owner.baseline.Over()) return false;
   return owner.baseline.Takes(GetTickCount(), userActions.load(std::memory_order_relaxed));
 }
 

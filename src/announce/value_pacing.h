@@ -145,6 +145,8 @@ class StartupBaseline {
   // One write of the surface's state from the DAW; userActions counts the
   // user's actions so far. True while the write is part of the refresh.
   bool Takes(DWORD now, std::uint32_t userActions);
+  // The refresh has ended: no write takes part in it until the next Restart.
+  bool Over() const { return state == State::Over; }
 
  private:
   enum class State : std::uint8_t { Waiting, Refreshing, Over };

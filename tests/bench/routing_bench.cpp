@@ -78,6 +78,15 @@ struct World {
     unit = units - 1;
     input = bridge->Ports().Input(UnitPort(unit, PortId::DawIn));
     callback = DawInputCallback;
+    EndStartupRefresh();
+  }
+  // Measured as any session runs after its first seconds: the DAW's
+  // start-up refresh, begun by its first write, ends at the user's first
+  // action (a V-Pot turn).
+  void EndStartupRefresh() const {
+    Deliver(MIM_DATA, 0x004000E0);
+    InputPort* surface = bridge->Ports().Input(UnitPort(unit, PortId::SurfaceIn));
+    SurfaceInputCallback(surface->Handle(), MIM_DATA, reinterpret_cast<DWORD_PTR>(surface), 0x000110B0, 0);
   }
   ~World() {
     if (bare != nullptr) midiOutClose(bare);

@@ -32,7 +32,9 @@ class FourExtendersTest : public RunningProgram {
  protected:
   void SetUp() override {
     RunningProgram::SetUp();
-    standin::SetReaders(standin::Readers{false, false, false, true});
+    standin::Readers readers;
+    readers.nvda = true;
+    standin::SetReaders(readers);
     for (const char* port : {"DAW MIDI In", "DAW MIDI Out", "Mackie MIDI In", "Mackie MIDI Out"}) {
       standin::SetRegistryDword(port, 247);
     }
