@@ -1,7 +1,7 @@
 // The calls of JAWS's library jfwapi.dll, as it exports them (jfwapi.def):
 // undecorated, with the stdcall convention. The program never calls these
 // names; jaws.cpp looks them up at run time and takes their types from
-// here, and the stand-in defines them.
+// here.
 #pragma once
 
 #include <windows.h>

@@ -1,8 +1,7 @@
 // The calls of NVDA's controller client library, as it exports them
 // (nvda_controller.def): undecorated, with the stdcall convention, and 0
 // meaning success. The program never calls these names; nvda.cpp looks them
-// up at run time and takes their types from here, and the stand-in defines
-// them.
+// up at run time and takes their types from here.
 #pragma once
 
 #include <windows.h>
